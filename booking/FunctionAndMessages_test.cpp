@@ -240,6 +240,53 @@ TEST_F(FunctionAndMessagesTest, TheVoiceHintShowsOncePerInstallation) {
     EXPECT_FALSE(KLFunctionView::showVoiceInformGuide(second->messageBtn()));
 }
 
+// The hint floats over the window: it goes when its bar's screen goes, by any road, and
+// leaves the next screen its taps.
+TEST_F(FunctionAndMessagesTest, TheVoiceHintGoesWithItsScreenByEveryRoad) {
+    const std::string hint = "留言可以录制语音啦，赶紧来试试";
+    std::shared_ptr<UINavigationController> nav;
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Road> roads = {
+        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
+        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
+        {"another screen pushed", [&] {
+             auto next = alloc<KLBaseController>();
+             next->init();
+             nav->pushViewController(next, false);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kVoiceInformGuideKey);
+        auto first = alloc<KLBaseController>();
+        first->init();
+        nav = alloc<UINavigationController>();
+        nav->initWithRootViewController(first);
+        window->setRootViewController(nav);
+        auto form = alloc<KLBaseController>();
+        form->init();
+        nav->pushViewController(form, false);
+        ui.settle();
+        auto functions = alloc<KLFunctionView>();
+        functions->initWithFrame(CGRectMake(0, 300, 375, 75));
+        form->view()->addSubview(functions);
+        functions->setHidden(true);
+        functions->setHidden(false);
+        ui.settle();
+        ASSERT_TRUE(shows(hint));
+        road.leave();
+        ui.settle();
+        EXPECT_NE(nav->topViewController(), form);
+        EXPECT_FALSE(shows(hint));
+        const CGRect screen = window->bounds();
+        auto hit = window->hitTest(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)), nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOfView(nav->topViewController()->view())) << "the next tap is the next screen's";
+    }
+}
+
 TEST_F(FunctionAndMessagesTest, TheCommitRuleOverTextVoiceAndWhatWasHandedIn) {
     struct Case {
         const char* what;

@@ -129,12 +129,22 @@ void KLFunctionView::layoutSubviews() {
 
 void KLFunctionView::setHidden(bool hidden) {
     UIView::setHidden(hidden);
-    if (!hidden && messageBtn_ && needShowLeaveMessage_) showVoiceInformGuide(messageBtn_);
+    if (!hidden && messageBtn_ && needShowLeaveMessage_)
+        if (auto guide = presentVoiceInformGuide(messageBtn_)) voiceGuide_ = guide;
 }
 
-bool KLFunctionView::showVoiceInformGuide(const UIViewRef& host) {
+void KLFunctionView::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
+    UIView::willMoveToWindow(newWindow);
+    if (newWindow) return;
+    if (auto guide = voiceGuide_.lock()) guide->dismiss();
+    voiceGuide_.reset();
+}
+
+bool KLFunctionView::showVoiceInformGuide(const UIViewRef& host) { return presentVoiceInformGuide(host) != nullptr; }
+
+std::shared_ptr<KLPopoverView> KLFunctionView::presentVoiceInformGuide(const UIViewRef& host) {
     auto defaults = NSUserDefaults::standardUserDefaults();
-    if (defaults->boolForKey(kVoiceInformGuideKey) || !host || !host->window()) return false;
+    if (defaults->boolForKey(kVoiceInformGuideKey) || !host || !host->window()) return nullptr;
     auto label = alloc<UILabel>();
     label->initWithFrame(CGRectMake(0, 0, 120, 0));
     label->setText("留言可以录制语音啦，赶紧来试试");
@@ -150,7 +160,7 @@ bool KLFunctionView::showVoiceInformGuide(const UIViewRef& host) {
     popover->presentFromView(host);
     defaults->setBool(true, kVoiceInformGuideKey);
     defaults->synchronize();
-    return true;
+    return popover;
 }
 
 void KLFunctionView::setNeedShowLeaveMessage(bool on) {

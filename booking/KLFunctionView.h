@@ -75,7 +75,9 @@ public:
     // The friend chooser's answer (nullopt clears the friend).
     void selectedFriend(const std::optional<ValueDictionary>& dic) override;
     // The one-time voice hint under the host, when the key is not yet set; true when shown.
+    // The hint of a bar goes when the bar leaves its window (its screen left or covered).
     static bool showVoiceInformGuide(const UIViewRef& host);
+    void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
 
     void thanksFeeAction();
     void setMessageAction();
@@ -98,6 +100,7 @@ public:
 
 private:
     void commonInit();
+    static std::shared_ptr<KLPopoverView> presentVoiceInformGuide(const UIViewRef& host);
 
     FeeBlock blockThanksFeeSetted_;
     Block blockThanksFeeTouched_;
@@ -117,6 +120,7 @@ private:
     UIViewRef seperatedLine2_;
     UITextFieldRef hidePricePickerTF_;
     KLSettingChooseViewRef thanksFeePicker_;
+    std::weak_ptr<KLPopoverView> voiceGuide_;
 };
 using KLFunctionViewRef = std::shared_ptr<KLFunctionView>;
 

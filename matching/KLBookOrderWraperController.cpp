@@ -257,7 +257,8 @@ void KLBookOrderWraperController::scrollViewChanged(double index) {
 
 void KLBookOrderWraperController::viewDidLayoutSubviews() {
     KLSegementController::viewDidLayoutSubviews();
-    if (selectedIndex() == kNearbyPage) return;
+    // A layout while the hall goes or lies covered never puts the guide over another screen.
+    if (selectedIndex() == kNearbyPage || !KLHoleGuideManager::mayShowOver(*this)) return;
     KLHoleGuideManager::defaultManager()->showGuide_OnOffWorkPublishRoute_FocusFrame(
         CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 110));
 }

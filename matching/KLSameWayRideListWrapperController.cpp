@@ -93,9 +93,11 @@ UICollectionViewCellRef KLSameWayRideListWrapperController::collectionViewCellFo
                 if (auto me = weak.lock()) me->openMoreDrivers();
             });
             bannerHeight = KLMoreSameWayDriversView::kHeight;
-            // Once per device: the drivers the banner recommends are new to the passenger.
-            KLHoleGuideManager::defaultManager()->showGuide_SameWayDrivers_FocusFrame(
-                CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 45));
+            // Once per device: the drivers the banner recommends are new to the passenger. A
+            // reply landing after the list was left or covered never puts it over another screen.
+            if (KLHoleGuideManager::mayShowOver(*this))
+                KLHoleGuideManager::defaultManager()->showGuide_SameWayDrivers_FocusFrame(
+                    CGRectMake(0, 65, UIScreen::mainScreen()->bounds().size.width, 45));
         }
     }
     // A page is the collection's size; the cell may get its frame only after this.

@@ -16,6 +16,7 @@
 #include "matching/KLOrderListController.h"
 #include "matching/MatchingTest_test.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -24,6 +25,8 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
 #include "shell/links/KLLinks.h"
+#include "ui/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "ui/KLSegementControl.h"
 #include "ui/overlays/KLOptionMenu.h"
 
@@ -173,6 +176,44 @@ TEST_F(OrderHallTest, PagesTypesAndTheRoutersIndex) {
         SCOPED_TRACE("selectedIndex " + std::to_string(row.set));
         screen->setValueForKey(Value(static_cast<std::int64_t>(row.set)), "selectedIndex");
         EXPECT_EQ(screen->selectedIndex(), row.selected);
+    }
+}
+
+// The commute guide floats over the window: it goes with the hall by any road, and a layout of
+// the hall while it is gone or covered never brings a guide still due over another screen.
+TEST_F(OrderHallTest, TheCommuteGuideGoesWithTheHallByEveryRoad) {
+    auto guideUp = [] {
+        auto guide = KLHoleGuideManager::defaultManager()->guideView();
+        return guide && guide->window() != nullptr && platform::UIDriver::isVisible(*guide);
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Road> roads = {
+        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
+        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
+        {"another screen pushed", [&] {
+             auto next = alloc<UIViewController>();
+             next->init();
+             push(nav, next);
+         }},
+    };
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        defaults->removeObjectForKey("on_off_work_publish_guide");
+        auto screen = hall();
+        ASSERT_TRUE(guideUp());
+        road.leave();
+        ui.settle();
+        EXPECT_FALSE(guideUp());
+        defaults->removeObjectForKey("on_off_work_publish_guide");
+        screen->view()->setNeedsLayout();
+        screen->view()->layoutIfNeeded();
+        ui.settle();
+        EXPECT_FALSE(guideUp());
+        EXPECT_FALSE(defaults->boolForKey("on_off_work_publish_guide")) << "still due";
     }
 }
 

@@ -173,6 +173,42 @@ TEST_F(SameWayPageTest, TheMoreDriversGuideShowsOnceOverTheFirstBanner) {
     EXPECT_FALSE(guides->guideView());
 }
 
+// A guide floats over the window: drivers that land after the page was left or covered bring
+// no guide over the screen the user is on, and the guide stays due for the page's next visit.
+TEST_F(SameWayPageTest, DriversLandingAfterThePageWentBringNoGuide) {
+    auto guides = KLHoleGuideManager::defaultManager();
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    answer("/Route/getSameWayRouteList", listReply({}));
+    answer("/BookingPassenger/getSameWayRides", listReply({}));
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Road> roads = {
+        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
+        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
+        {"another screen pushed", [&] {
+             auto next = alloc<UIViewController>();
+             next->init();
+             push(nav, next);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto& held = answer("/BookingPassenger/getSameWayDriverList", listReply({driver(1), driver(2)})).hold().times(1);
+        auto page = open(myRide());
+        ASSERT_FALSE(page->moreDrivers());
+        road.leave();
+        ui.settle();
+        held.release();
+        ASSERT_TRUE(runUntil([&] { return page->moreDrivers().has_value(); }));
+        ui.settle();
+        pageZero(page);
+        EXPECT_FALSE(guides->guideView() && guides->guideView()->window()) << ui.tree();
+        EXPECT_FALSE(defaults->boolForKey("more_same_way_drivers_guide"));
+    }
+}
+
 TEST_F(SameWayPageTest, RoutesAndPassengersAreMeasuredFromMyRide) {
     const Json route = {{"route_info", {{"id", 88}, {"route_type", 3}, {"create_time", "20160727160000"}, {"plan_start_time", "20160728090000"},
                                         {"start_point", {{"latitude", "31.230000"}, {"longitude", "121.480000"}, {"short_address", "起点"}}},

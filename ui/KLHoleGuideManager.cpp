@@ -5,6 +5,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/events/UISwipeGestureRecognizer.h"
@@ -34,6 +35,11 @@ CGSize guideImageSize(const std::shared_ptr<UIImage>& image) { return image ? im
 }  // namespace
 
 std::shared_ptr<KLHoleGuideManager> KLHoleGuideManager::defaultManager() { return platform::Singleton<KLHoleGuideManager>::shared(); }
+
+bool KLHoleGuideManager::mayShowOver(const UIViewController& screen) {
+    auto view = screen.viewIfLoaded();
+    return view && view->window() && screen.appearState() != UIViewController::AppearState::Disappearing;
+}
 
 bool KLHoleGuideManager::wasShown(const std::string& key) { return NSUserDefaults::standardUserDefaults()->boolForKey(key); }
 

@@ -3,7 +3,8 @@
 // pointing at it and a short white text. Each guide shows at most once per installation: its
 // user-defaults key is set the moment it goes on screen. A tap anywhere fades it (the my-orders
 // guide: a left swipe over its hint). At most one guide is shown at a time; a new one replaces
-// the one up. Main thread only.
+// the one up. A guide floats over the window, not its screen: each screen dismisses it when it
+// goes off screen, and shows one only while it is on screen (mayShowOver). Main thread only.
 
 #include <memory>
 #include <string>
@@ -14,12 +15,15 @@
 class KLHoleGuideView;
 class UIImage;
 class UIView;
+class UIViewController;
 
 class KLHoleGuideManager : public NSObject {
 public:
     static constexpr double kGuideFadeSeconds = 0.4;
 
     static std::shared_ptr<KLHoleGuideManager> defaultManager();
+    // The screen is in a window and not on its way off: a guide shown now stays over it.
+    static bool mayShowOver(const UIViewController& screen);
 
     // The guides: the first three point at a view (its bounds in the key window), the others
     // take a rectangle in window coordinates.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "chat/cells/ChatUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -40,7 +41,9 @@ ChatContentView::TextMeasure ChatContentView::TextMeasure::current() {
 }
 
 long ChatContentView::TextMeasure::numberOfLines(std::string_view text) const {
-    const CGSize size = NSStringDrawing::sizeWithFont(text, font, CGSizeMake(maxLengthPerLine() - 20, 1000), NSLineBreakByCharWrapping);
+    // As tall as the text needs: a box of fixed height would cut a long text's bubble short.
+    const CGSize size = NSStringDrawing::sizeWithFont(text, font, CGSizeMake(maxLengthPerLine() - 20, std::numeric_limits<CGFloat>::infinity()),
+                                                      NSLineBreakByCharWrapping);
     return static_cast<long>(std::ceil(size.height / 20));
 }
 

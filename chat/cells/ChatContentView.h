@@ -1,7 +1,7 @@
 #pragma once
 // The bubble of a text message, and the one place that decides its measures. Texts are laid
-// out in the 16-point system font with character wrapping: the line count in a 180-point box
-// (height / 20, rounded up); the text size in a box three quarters of the application frame's
+// out in the 16-point system font with character wrapping: the line count in a box 180 points
+// wide and as tall as the text (height / 20, rounded up); the text size in a box three quarters of the application frame's
 // width minus 40 wide; the content is the text plus 20 wide and plus 24 high. The bubble starts
 // at the left edge for a received message (direction 0) and ends 5 points beyond the right
 // edge for an own one (1); other directions draw no bubble.

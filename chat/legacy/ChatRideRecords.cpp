@@ -4,6 +4,7 @@
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
 
 KL_MODEL_DEFINE(UserChatSessionInfo, KL_FIELD(ride_id), KL_FIELD(user_cid), KL_FIELD(other_unread_count),
@@ -26,7 +27,9 @@ std::shared_ptr<MessageInfo> BMsgEntity::getMessageInfoEntityWithContextSessionS
     if (!row) return nullptr;
     row->setValue("content", text);
     row->setValue("messageId", std::int64_t{_id});
-    row->setValue("createTime", CoreDataManager_Chat::millisecondsFromServerTime(create_time).value_or("0"));
+    // A record without a time it can be shown under takes the moment it is stored.
+    row->setValue("createTime", CoreDataManager_Chat::millisecondsFromServerTime(create_time)
+                                    .value_or(CoreDataManager_Chat::millisecondsText(platform::Clock::wallTime())));
     row->setValue("receiverId", ruserid);
     row->setValue("receiverGender", std::int64_t{rgender});
     row->setValue("receiverLogo", ruserlogo);

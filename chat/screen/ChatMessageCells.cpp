@@ -12,6 +12,10 @@
 
 namespace ChatMessageCells {
 
+namespace {
+constexpr const char* kHiddenCellReuseIdentifier = "ChatHiddenMessageCell";
+}  // namespace
+
 std::shared_ptr<UITableViewCell> cellForMessage(const std::shared_ptr<SPrivateChatViewController>& screen,
                                                 const std::shared_ptr<UITableView>& table, const NSIndexPath& indexPath,
                                                 const MessageInfoEntityRef& message, const std::optional<std::string>& tag) {
@@ -50,7 +54,7 @@ std::shared_ptr<UITableViewCell> cellForMessage(const std::shared_ptr<SPrivateCh
             cell->setCellDataTimestampTransferDirection(message, tag, own ? 1 : 0);
             return cell;
         }
-        default: {
+        case KLChatMessageStyleText: {
             const std::string identifier = NSString::stringWithFormat("ChatMessageTextCell_%@_%d_%d", own ? "1" : "0",
                                                                       tag ? 1 : 0, message->senderRole > 0 ? 1 : 0);
             auto cell = std::dynamic_pointer_cast<ChatMessageTextCell>(table->dequeueReusableCellWithIdentifier(identifier));
@@ -70,6 +74,19 @@ std::shared_ptr<UITableViewCell> cellForMessage(const std::shared_ptr<SPrivateCh
                 gender = user ? NSString::integerValue(user->gender) : 0;
             }
             cell->setAvatarImageWithGenderMessageTimestamp(message->senderLogo, gender, message->content, tag);
+            return cell;
+        }
+        default: {
+            // A row of height 0 still lays out what its cell holds over the rows below: this
+            // cell holds nothing and is neither drawn nor touched.
+            auto cell = table->dequeueReusableCellWithIdentifier(kHiddenCellReuseIdentifier);
+            if (!cell) {
+                cell = alloc<UITableViewCell>();
+                cell->initWithStyleReuseIdentifier(UITableViewCellStyleDefault, kHiddenCellReuseIdentifier);
+            }
+            cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+            cell->setHidden(true);
+            cell->setUserInteractionEnabled(false);
             return cell;
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The private chat's rows: which cell shows a message of each style and how high its row is.
 // Tip and link tips (2, 9) take the weak text cell, places (4) and trips (8) their cards, text
-// (1) the text cell reused per side, tag and sender role; any other style gets a text cell in
-// a row of height 0. Before a cell is made the message takes its sender's avatar (the user's
+// (1) the text cell reused per side, tag and sender role; any other style (video, image, none,
+// unknown) is not shown: an empty hidden cell that takes no touch, in a row of height 0. Before a cell is made the message takes its sender's avatar (the user's
 // own, or the partner's).
 //
 // Of the screen it asks: the session, the partner's avatar and name, and to be the cells'

@@ -26,6 +26,7 @@
 #include "chat/store/KLRecentChat.h"
 #include "chat/store/ChatReplyReader.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "core/api/SystemUtil.h"
 #include "core/location/KLLocation.h"
 #include "core/model/RideEntity.h"
 #include "core/model/SimpleUserEntity.h"
@@ -43,6 +44,8 @@
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/host/LayoutCheck.h"
+#include "platform/host/UIDriver.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
@@ -58,6 +61,8 @@
 #include "shell/links/LinkRecorder_test.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/ExpectProblem.h"
+#include "ui/KLHoleGuideManager.h"
+#include "ui/KLHoleGuideView.h"
 #include "ui/overlays/KLNotifyView.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
@@ -214,6 +219,8 @@ protected:
         return out;
     }
     static std::vector<std::string> toasts() { return KLNotifyViewManager::defaultManager()->shownMessages(); }
+    // Fetched messages of the chat the store has not taken yet.
+    static std::size_t pendingInStore() { return ChatReceivedReplies::shared()->pendingCount(kChatKey); }
     static platform::KeyboardController& keyboard() { return *platform::KeyboardController::shared(); }
     void focusInput() {
         ASSERT_TRUE(chat->inputToolBarView()->chatTextView()->becomeFirstResponder());
@@ -568,7 +575,7 @@ TEST_F(ChatScreenTest, ABacklogOfLongTextsLandsWithoutMeasuringRowsOffScreen) {
     const std::size_t measuredBefore = chat->rowHeights().measurements();
     answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
     advance(3.0);
-    ASSERT_TRUE(runUntil([this] { return chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return pendingInStore() == 0; }));
     ui.settle();
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
     ASSERT_EQ(landed.size(), 2u);
@@ -622,14 +629,14 @@ TEST_F(ChatScreenTest, ARefusedBacklogWaitsWithItsIdsAndIsWrittenInOrderAtTheNex
         ui.settle();
         // Nothing of the batch is in; all of it waits.
         EXPECT_EQ(contents(), numbered("消息", 1, 3));
-        EXPECT_EQ(chat->pendingReceivedCount(), 300u);
+        EXPECT_EQ(pendingInStore(), 300u);
         EXPECT_EQ(storedRows(kChatKey).size(), 3u);
     }
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), numbered("新", 276, 300));
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 303u);
@@ -656,7 +663,7 @@ TEST_F(ChatScreenTest, AReplyOfThirtyTwoThousandMessagesIsStoredWholeAndItsNewes
     ASSERT_GT(reply.dump().size(), platform::kAPIReplyMaximumLength);
     answer("V3/Chat/receiveChatMsg", reply).times(1);
     advance(3.0);
-    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && pendingInStore() == 0; }));
     ui.settle();
     std::vector<std::string> shown;
     for (const auto& text : contents()) shown.push_back(text.substr(0, text.size() - padding.size()));
@@ -685,13 +692,13 @@ TEST_F(ChatScreenTest, PushedMessageFetchesAtOnceAndClearsTheRow) {
 TEST_F(ChatScreenTest, AChatOpenedOnTwoThousandUnreadRestsOnTheTextAPushAnnounced) {
     answer("V3/Chat/receiveChatMsg", fetched(2000)).times(1);
     open();
-    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return !chat->messages().empty() && pendingInStore() == 0; }));
     ui.settle();
     ASSERT_EQ(contents().back(), "新2000");
     nlohmann::json pushed{{"msg_list", {{{"message", "我到北门了，白色大众。"}, {"msg_type", 1}, {"timestamp", "20160727103600"}}}}};
     answer("V3/Chat/receiveChatMsg", pushed).times(1);
     NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
-    ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && chat->pendingReceivedCount() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return contents().back() == "我到北门了，白色大众。" && pendingInStore() == 0; }));
     ui.settle();
     expectRestingOnTheLastRow();
 }
@@ -757,7 +764,7 @@ TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
             const auto landedWhole = [&] { return landedRows == static_cast<std::size_t>(c.count); };
             if (openWhileLanding) {
                 open();
-                ASSERT_TRUE(runUntil([&] { return landedWhole() && chat->pendingReceivedCount() == 0; }, 60));
+                ASSERT_TRUE(runUntil([&] { return landedWhole() && pendingInStore() == 0; }, 60));
             } else {
                 // The user leaves before the reply comes; it is stored all the same.
                 reply.hold();
@@ -1208,13 +1215,27 @@ TEST_F(ChatScreenTest, BackGoesToTheMessagesTabWithoutRideElsePopsOne) {
     EXPECT_EQ(tabs->selectedIndex(), 0);
 }
 
-// The version tip floats over the window, not the chat: whatever road leaves the chat takes it
-// along, and a chat left before the tip is due never shows it.
-TEST_F(ChatScreenTest, TheVersionTipGoesWithTheChatByEveryRoad) {
+// The one-time guides float over the window, not the chat: whatever road leaves the chat takes
+// them along at once, and the screen that comes gets the next tap, and a chat left before the
+// location tip is due never shows it.
+TEST_F(ChatScreenTest, TheOneTimeGuidesGoWithTheChatByEveryRoad) {
     const std::string tip = "点击可以发送位置哦";
     auto tipShown = [&] {
         const auto texts = ui.visibleTexts();
         return std::find(texts.begin(), texts.end(), tip) != texts.end();
+    };
+    struct Guide {
+        const char* name;
+        const char* key;  // remembers that it was shown
+        bool withRide;    // the order guide points at the bar that sends the ride
+        std::function<bool()> shown;
+    };
+    const std::vector<Guide> guides = {
+        {"the location tip", kChatAppVersionKey, false, tipShown},
+        {"the order guide", "com.kelorusomi.holeguide2", true, [] {
+             auto guide = KLHoleGuideManager::defaultManager()->guideView();
+             return guide && guide->window() && platform::UIDriver::isVisible(*guide);
+         }},
     };
     struct Road {
         const char* name;
@@ -1229,17 +1250,34 @@ TEST_F(ChatScreenTest, TheVersionTipGoesWithTheChatByEveryRoad) {
              nav->pushViewController(next, false);
          }},
     };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(road.name);
-        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kChatAppVersionKey);
-        nav->popToRootViewControllerAnimated(false);
-        ui.settle();
-        open();
-        ui.advance(1);
-        ASSERT_TRUE(tipShown());
-        road.leave();
-        ui.settle();
-        EXPECT_FALSE(tipShown());
+    auto ride = std::make_shared<RideEntity>();
+    ride->_id = 8812;
+    ride->plan_start_time = "20160727120000";
+    for (const auto& guide : guides) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(guide.name) + ", " + road.name);
+            NSUserDefaults::standardUserDefaults()->setObject(Value(SystemUtil::getCurrentVersion()), kChatAppVersionKey);
+            NSUserDefaults::standardUserDefaults()->setBool(true, "com.kelorusomi.holeguide2");
+            NSUserDefaults::standardUserDefaults()->removeObjectForKey(guide.key);
+            nav->popToRootViewControllerAnimated(false);
+            ui.settle();
+            // An order page under the chat, as when the chat is opened from one.
+            auto page = alloc<KLBaseController>();
+            page->init();
+            nav->pushViewController(page, false);
+            open("13800000900", guide.withRide ? ride : nullptr);
+            ui.advance(1);
+            ASSERT_TRUE(guide.shown());
+            road.leave();
+            ui.settle();
+            auto top = nav->topViewController();
+            ASSERT_NE(top, chat);
+            const CGRect screen = window->bounds();
+            auto hit = window->hitTest(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)), nullptr);
+            EXPECT_TRUE(hit && hit->isDescendantOfView(top->view()))
+                << "the next tap is the next screen's, not " << (hit ? hit->className() : "nothing's");
+            EXPECT_FALSE(guide.shown());
+        }
     }
 
     // Left within the tip's half second: it never comes.
@@ -1308,19 +1346,19 @@ TEST_F(ChatScreenTest, ARefusedBatchIsKeptAndWrittenAtTheNextTick) {
         kelotest::ExpectProblem saving("saving failed");
         chat->updateTableViewLastMsgIdIsHistory(reply, std::nullopt, false);
         ui.settle();
-        EXPECT_EQ(chat->pendingReceivedCount(), 1u);
+        EXPECT_EQ(pendingInStore(), 1u);
         EXPECT_TRUE(chat->messages().empty());
         // Still refused at the next tick: kept again, in order, with a newer one behind it.
         answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
         advance(3.0);
         ui.settle();
-        EXPECT_EQ(chat->pendingReceivedCount(), 2u);
+        EXPECT_EQ(pendingInStore(), 2u);
     }
     ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), (std::vector<std::string>{"丢不了", "新1"}));
 }
 
@@ -1339,7 +1377,7 @@ TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
         answer("V3/Chat/receiveChatMsg", fetched(1)).times(1);
         advance(3.0);
         ui.settle();
-        ASSERT_EQ(chat->pendingReceivedCount(), 1u);
+        ASSERT_EQ(pendingInStore(), 1u);
     }
     ASSERT_TRUE(chat->sendTextMsgMessageStyle("我到了", 1));
     ui.settle();
@@ -1348,7 +1386,7 @@ TEST_F(ChatScreenTest, AFetchedMessageStoredAfterTheUsersOwnStillShows) {
     db.reset();
     advance(3.0);
     ui.settle();
-    EXPECT_EQ(chat->pendingReceivedCount(), 0u);
+    EXPECT_EQ(pendingInStore(), 0u);
     EXPECT_EQ(contents(), (std::vector<std::string>{"我到了", "新1"}));
     const auto rows = storedRows(kChatKey);
     ASSERT_EQ(rows.size(), 2u);
@@ -1369,6 +1407,113 @@ TEST(ChatInputToolbarTest, DeleteKeyRemovesTheLastComposedCharacter) {
         {"\xF0\x9F\x98\x84", ""},  // only the emoji
     };
     for (const auto& row : rows) EXPECT_EQ(KLChatInputToolbar::withoutLastCharacter(row.before), row.after) << row.before;
+}
+
+// Rows of the styles the chat does not show (video, image, an unknown type, none) hold
+// nothing: no text, bubble or time of theirs is on the screen, over the rows below, and no
+// touch lands in them. A message that came without a time shows under the moment it was
+// stored, and keeps it when the chat is opened again later.
+TEST_F(ChatScreenTest, WhatTheChatDoesNotShowIsNotDrawnAndAMessageWithoutATimeKeepsItsArrival) {
+    struct Row {
+        const char* text;
+        std::optional<std::int64_t> style;  // none: the reply names no type
+        const char* timestamp;              // "": the reply names no time
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"昨晚的消息", 1, "20160726212800", true},  {"视频内容", 6, "20160726212900", false},
+        {"第二条", 1, "20160727103000", true},      {"图片内容", 7, "20160727103100", false},
+        {"无类型内容", std::nullopt, "20160727103200", false}, {"未知内容", 42, "20160727103300", false},
+        {"第三条", 1, "20160727103400", true},      {"没有时间", 1, "", true},
+    };
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& row : rows) {
+        nlohmann::json item = {{"message", row.text}};
+        if (row.style) item["msg_type"] = *row.style;
+        if (*row.timestamp) item["timestamp"] = row.timestamp;
+        list.push_back(item);
+    }
+    answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
+    open();
+    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 8 && pendingInStore() == 0; }));
+    ui.settle();
+
+    auto expectShown = [&](const std::vector<std::string>& tags) {
+        const auto texts = ui.visibleTexts();
+        auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+        for (const auto& row : rows) EXPECT_EQ(count(row.text), row.shown ? 1 : 0) << row.text;
+        for (const auto& tag : tags) EXPECT_EQ(count(tag), 1) << tag;
+        for (const auto& text : texts) EXPECT_EQ(text.find("1970"), std::string::npos) << text;
+
+        auto table = chat->chatContentTableView();
+        std::vector<UITableViewCellRef> hidden;
+        for (std::size_t i = 0; i < chat->messages().size(); ++i) {
+            const auto style = chat->messages()[i]->messageStyle;
+            if (style == KLChatMessageStyleText) continue;
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0));
+            if (!cell) continue;
+            EXPECT_FALSE(platform::UIDriver::isVisible(*cell)) << chat->messages()[i]->content;
+            for (const auto& sub : cell->contentView()->subviews())
+                EXPECT_FALSE(platform::UIDriver::isVisible(*sub)) << chat->messages()[i]->content;
+            hidden.push_back(cell);
+        }
+        // Touches over the whole list, every 7 points: none reaches a hidden row.
+        const CGRect area = platform::UIDriver::visibleScreenRect(*table);
+        for (CGFloat y = area.origin.y + 1; y < CGRectGetMaxY(area); y += 7) {
+            for (CGFloat x = area.origin.x + 1; x < CGRectGetMaxX(area); x += 7) {
+                auto hit = window->hitTest(CGPointMake(x, y), nullptr);
+                for (const auto& cell : hidden) ASSERT_FALSE(hit && hit->isDescendantOfView(cell)) << x << ", " << y;
+            }
+        }
+    };
+    expectShown({"昨天 21:28", "10:30", "10:34", "10:36"});
+    ASSERT_EQ(contents().back(), "没有时间");
+    const std::string arrived = chat->messages().back()->createTime;
+    EXPECT_EQ(arrived, CoreDataManager_Chat::millisecondsText(kelotest::wallClock(2016, 7, 27, 10, 36).timeIntervalSince1970()));
+
+    // Two hours and seven minutes on, the chat opened again: the same time, read from the store.
+    nav->popViewControllerAnimated(false);
+    ui.settle();
+    advance(2 * 3600 + 7 * 60);
+    open();
+    ASSERT_EQ(chat->messages().size(), 8u);
+    EXPECT_EQ(chat->messages().back()->createTime, arrived);
+    expectShown({"昨天 21:28", "10:30", "10:34", "10:36"});
+}
+
+// A text up to the reader's cut of 4,000 bytes is drawn whole: its bubble and label grow with
+// it, however many lines it takes. 1,333 Chinese characters are 3,999 bytes.
+TEST_F(ChatScreenTest, ATextUpToTheReadersCutIsDrawnWhole) {
+    const std::vector<int> lengths = {999, 1000, 1001, 1279, 1333};
+    auto textOf = [](int characters) {
+        std::string text;
+        for (int i = 0; i < characters; ++i) text += (i % 10 == 9) ? "。" : "好";
+        return text;
+    };
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        list.push_back({{"message", textOf(lengths[i])}, {"msg_type", 1}, {"timestamp", "2016072710300" + std::to_string(i)}});
+    answer("V3/Chat/receiveChatMsg", {{"msg_list", list}}).times(1);
+    open();
+    ASSERT_TRUE(runUntil([this] { return chat->messages().size() == 5 && pendingInStore() == 0; }));
+    ui.settle();
+    auto table = chat->chatContentTableView();
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        SCOPED_TRACE(std::to_string(lengths[i]) + " characters");
+        ASSERT_EQ(chat->messages()[i]->content, textOf(lengths[i]));
+        const auto path = NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(i), 0);
+        // Rows taller than the screen: their top brought to the list's top.
+        table->scrollToRowAtIndexPath(path, UITableViewScrollPositionTop, false);
+        ui.settle();
+        auto cell = std::dynamic_pointer_cast<ChatMessageTextCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        const auto label = cell->chatContentLabel();
+        const CGSize whole = label->sizeThatFits(CGSizeMake(label->bounds().size.width, 1e6));
+        EXPECT_GE(label->bounds().size.height, whole.height);
+        EXPECT_GE(table->rectForRowAtIndexPath(path).size.height, whole.height);
+        for (const auto& finding : platform::checkLayout())
+            EXPECT_NE(finding.kind, platform::LayoutFinding::Kind::TextCut) << finding.path << ": " << finding.detail;
+    }
 }
 
 }  // namespace

@@ -299,7 +299,9 @@ void SPrivateChatViewController::viewDidAppear(bool animated) {
 
 void SPrivateChatViewController::viewWillDisappear(bool animated) {
     KLBaseController::viewWillDisappear(animated);
+    // The one-time guides float over the window: they leave with the chat, by whatever road.
     if (panels_) panels_->dismissVersionTip();
+    KLHoleGuideManager::defaultManager()->dismiss();
     UsageAnalytics::primary()->endLogPageView(kChatPageName);
     stopPollingMessage();
     saveDraftAndLastMsg();
@@ -368,7 +370,6 @@ bool SPrivateChatViewController::isLoadingHistory() const { return pager_->isLoa
 bool SPrivateChatViewController::gotMessages() const { return receiver_->gotMessages(); }
 const ChatRowHeights& SPrivateChatViewController::rowHeights() const { return pager_->rowHeights(); }
 bool SPrivateChatViewController::hasNewerInStore() const { return pager_->hasNewerInStore(); }
-std::size_t SPrivateChatViewController::pendingReceivedCount() const { return ChatReceivedReplies::shared()->pendingCount(sessionStoreKey()); }
 const std::string& SPrivateChatViewController::lastAcceptedText() const { return panels_->lastAcceptedText(); }
 
 // ---- The list ----

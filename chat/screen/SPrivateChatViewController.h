@@ -147,8 +147,6 @@ public:
     const ChatRowHeights& rowHeights() const;
     // The window let the newest messages go: they wait in the store below the list's end.
     bool hasNewerInStore() const;
-    // Fetched messages of this chat the store has not taken yet.
-    std::size_t pendingReceivedCount() const;
     const std::string& lastAcceptedText() const;
     // The key of this chat in the stores: the user's cid and otherCid joined by "_".
     std::string sessionStoreKey() const;

@@ -189,8 +189,9 @@ TEST_F(ChatSessionTest, AReceivedMessageBecomesAnUnreadRow) {
         const char* createTime;
     } cases[] = {{{{"message", "好的，五分钟到"}, {"msg_type", 1}, {"timestamp", "20160727103700"}}, "好的，五分钟到", "", "1469587020000"},
                  {{{"message", "{\"ride_id\":\"1\"}"}, {"msg_type", 8}, {"timestamp", "20160727103701"}}, "", "{\"ride_id\":\"1\"}", "1469587021000"},
-                 {{{"message", "{}"}, {"msg_type", 4}, {"timestamp", "bad"}}, "", "{}", "0"},
-                 {{{"message", "x"}, {"msg_type", 1}}, "x", "", "0"}};
+                 // No time that reads: the moment it is stored (the clock stands at 10:36:00).
+                 {{{"message", "{}"}, {"msg_type", 4}, {"timestamp", "bad"}}, "", "{}", "1469586960000"},
+                 {{{"message", "x"}, {"msg_type", 1}}, "x", "", "1469586960000"}};
     std::int64_t id = 0;
     for (const auto& c : cases) {
         auto entity = ChatMessageEntity::fromDictionary(c.item);

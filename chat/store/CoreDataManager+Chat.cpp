@@ -15,6 +15,7 @@
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/time/DateFormatterCache.h"
@@ -361,8 +362,11 @@ std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::share
 
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId) {
     const bool body = message.msgType == KLChatMessageStylePlace || message.msgType == KLChatMessageStyleTripCard;
+    // A message without a time it can be shown under takes the moment it is stored, kept with it.
+    auto createTime = millisecondsFromServerTime(message.timestamp);
+    if (!createTime) createTime = millisecondsText(platform::Clock::wallTime());
     return ValueDictionary{{body ? "mediaInfo" : "content", Value(message.message)},
-                           {"createTime", Value(millisecondsFromServerTime(message.timestamp).value_or("0"))},
+                           {"createTime", Value(*createTime)},
                            {"senderId", Value(message.senderId)},
                            {"senderGender", Value(message.senderGender)},
                            {"messageId", Value(messageId)},

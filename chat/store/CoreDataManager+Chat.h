@@ -140,7 +140,7 @@ std::optional<std::vector<ValueDictionary>> missingReceivedRows(const std::share
 void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> batch, bool mayBeStored, bool synced,
                        std::function<void(const NSErrorPtr& error, std::size_t written)> done);
 // The values of a received row: unread, visible, sent, the sender, "timestamp" in milliseconds
-// ("0" when it does not read), the body in mediaInfo for places and trips, else in content.
+// (when it does not read: now, the moment the row is made), the body in mediaInfo for places and trips, else in content.
 ValueDictionary receivedRowValues(const ReceivedChatMessage& message, std::int64_t messageId);
 // Sets them on a row.
 void fillReceivedRow(const std::shared_ptr<NSManagedObject>& row, const ReceivedChatMessage& message, std::int64_t messageId);

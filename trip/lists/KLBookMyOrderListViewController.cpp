@@ -173,8 +173,10 @@ UITableViewCellRef KLBookMyOrderListViewController::tableViewCellForRowAtIndexPa
     if (!cell || row >= dataSource_.size()) return cell;
     cell->configCellWithRideItemInfoEntity(dataSource_[row], 2, currentStatus() == "history");
     cell->selectedBackgroundView()->setBackgroundColor(KLPalette::rgb(231, 231, 231));
-    // The guide points at a row on screen: a list loaded behind the other segment waits until it shows.
-    if (row == 0 && listType_ == kListTypeHistory && tableView->window()) cell->showDeleteOrderGuideView();
+    // The guide points at a row on screen: a list loaded behind the other segment waits until it
+    // shows, and one loaded as the screen goes never shows it.
+    if (row == 0 && listType_ == kListTypeHistory && tableView->window() && KLHoleGuideManager::mayShowOver(*this))
+        cell->showDeleteOrderGuideView();
     return cell;
 }
 

@@ -13,6 +13,7 @@
 #include "core/model/RideItemInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "matching/KLMultiRideListController.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/uikit/controllers/UINib.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -885,6 +886,46 @@ TEST_F(MyOrdersPageTest, TheRemovalGuideWaitsForTheFinishedListToShow) {
         settle();
     }
     EXPECT_FALSE(guideUp());
+}
+
+// The removal guide floats over the window: it goes with the page by any road, at once, and
+// the screen that comes gets the next tap.
+TEST_F(MyOrdersPageTest, TheRemovalGuideGoesWithThePageByEveryRoad) {
+    answer(kDriverListPath, listPage(1, 2, 2));
+    auto guideUp = [] {
+        auto guide = KLHoleGuideManager::defaultManager()->guideView();
+        return guide && guide->window() != nullptr && platform::UIDriver::isVisible(*guide);
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Road> roads = {
+        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
+        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
+        {"another screen pushed", [&] {
+             auto next = alloc<KLBaseController>();
+             next->init();
+             nav->pushViewController(next, false);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey("showed");
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+        auto page = open(2, 1);
+        ASSERT_TRUE(guideUp());
+        road.leave();
+        settle();
+        auto top = nav->topViewController();
+        ASSERT_NE(top, page);
+        const CGRect screen = window->bounds();
+        auto hit = window->hitTest(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)), nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOfView(top->view()))
+            << "the next tap is the next screen's, not " << (hit ? hit->className() : "nothing's");
+        EXPECT_FALSE(guideUp());
+    }
 }
 
 TEST_F(MyOrdersPageTest, TheSelectedIndexIsClampedToTheChildren) {
