@@ -133,8 +133,18 @@ Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
                                           r.param("ride_id"), r.param("id_type")});
 }
 
-// Messages read from the world per page of a streamed reply.
+// A page of a streamed reply: at most this many messages, and no more once its text reaches
+// the bytes below (a page of the longest texts drains in seconds on a slow link).
 constexpr std::size_t kHandedPage = 256;
+constexpr std::size_t kHandedPageBytes = 64 * 1024;
+
+// The messages of the page, handed out again: it was never written whole.
+void giveBackPage(Database& db, const std::vector<std::int64_t>& ids) {
+    auto guard = db.lock();
+    if (!db.exec("SAVEPOINT giving_back")) return;
+    for (const std::int64_t id : ids) db.run("UPDATE chat_messages SET record = json_remove(record, '$.handed') WHERE id = ?", {id});
+    db.exec("RELEASE giving_back");
+}
 
 Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
@@ -142,67 +152,64 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     auto other = chatFriend(ctx, r, refusal);
     if (!other) return refusal;
     // A backlog may be far longer than a reply built whole before its first byte could be sent
-    // in the client's time-out: the list is written as it is read, after the reply's head.
+    // in the client's time-out: the list is written page by page as it is read, after the
+    // reply's head, and each page is marked handed out as it is written. A page that cannot be
+    // written whole is handed out again by the next fetch; the pages written before it are the
+    // client's, as any reply that reached it (it asks for them no more).
     Reply reply = Reply::ok("成功", {{"msg_list", Json::array()}});
     std::string head = reply.body();
     head.resize(head.size() - 2);  // without "]}"
     reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const std::function<bool(std::string_view)>& write) {
         if (!write(head)) return false;
         auto& db = ctx.world.database();
-        std::vector<std::int64_t> ids;
-        {
-            // One lock over the read and the mark: a message is handed out once. The reply's
-            // messages are marked in one transaction (a savepoint, so a caller's own may hold
-            // it): one commit however many, and a failure part way hands none of them out (the
-            // reply breaks off).
-            auto guard = db.lock();
-            if (!db.exec("SAVEPOINT handing")) return false;
-            auto giveBack = [&db] {
-                db.exec("ROLLBACK TO handing");
-                db.exec("RELEASE handing");
-                return false;
-            };
-            auto rows = db.query(
-                "SELECT id FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
-                "json_extract(record, '$.handed') IS NULL ORDER BY id",
-                {sender, receiver});
-            if (!rows) return giveBack();
-            ids.reserve(rows->size());
-            for (const auto& row : *rows) ids.push_back(row.integer("id"));
-            if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE sender_id = ? AND "
-                                        "receiver_id = ? AND json_extract(record, '$.handed') IS NULL AND id <= ?",
-                                        {sender, receiver, ids.back()}))
-                return giveBack();
-            if (!db.exec("RELEASE handing")) return giveBack();
-        }
-        // Handed out: the pages are read after the mark, outside the lock, in order.
+        std::int64_t after = 0;
         bool first = true;
-        for (std::size_t at = 0; at < ids.size(); at += kHandedPage) {
-            const std::size_t end = std::min(ids.size(), at + kHandedPage);
-            std::optional<std::vector<DbRow>> rows;
-            {
-                auto guard = db.lock();
-                rows = db.query(
-                    "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND id >= ? AND id <= ? ORDER BY id",
-                    {sender, receiver, ids[at], ids[end - 1]});
-            }
-            if (!rows) return false;
+        for (;;) {
+            std::vector<std::int64_t> ids;
             std::string page;
-            std::size_t next = at;
-            for (const auto& row : *rows) {
-                // Rows between the page's ids that an earlier reply handed out are not this one's.
-                if (next == end || row.integer("id") != ids[next]) continue;
-                ++next;
-                Json record = Json::parse(row.text("record"), nullptr, false);
-                if (!record.is_object()) continue;
-                const Json item = {{"message", record.value("message", "")},
-                                   {"msg_type", record.value("msg_type", 1)},
-                                   {"timestamp", record.value("timestamp", "")}};
-                if (!first) page += ',';
-                first = false;
-                page += item.dump(-1, ' ', false, Json::error_handler_t::replace);
+            {
+                // One lock over a page's read and mark: a message is handed out once, also when
+                // fetches of the conversation run at the same moment. The page is marked in one
+                // transaction (a savepoint, so a caller's own may hold it).
+                auto guard = db.lock();
+                if (!db.exec("SAVEPOINT handing")) return false;
+                auto giveBack = [&db] {
+                    db.exec("ROLLBACK TO handing");
+                    db.exec("RELEASE handing");
+                    return false;
+                };
+                auto rows = db.query(
+                    "SELECT id, record FROM chat_messages WHERE receiver_id = ? AND sender_id = ? AND "
+                    "json_extract(record, '$.handed') IS NULL AND id > ? ORDER BY id LIMIT ?",
+                    {receiver, sender, after, static_cast<std::int64_t>(kHandedPage)});
+                if (!rows) return giveBack();
+                for (const auto& row : *rows) {
+                    ids.push_back(row.integer("id"));
+                    Json record = Json::parse(row.text("record"), nullptr, false);
+                    if (record.is_object()) {
+                        const Json item = {{"message", record.value("message", "")},
+                                           {"msg_type", record.value("msg_type", 1)},
+                                           {"timestamp", record.value("timestamp", "")}};
+                        if (!first) page += ',';
+                        first = false;
+                        page += item.dump(-1, ' ', false, Json::error_handler_t::replace);
+                    }
+                    if (page.size() >= kHandedPageBytes) break;
+                }
+                // Every message of the conversation waiting between the page's first and last is
+                // the page's.
+                if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE receiver_id = ? "
+                                            "AND sender_id = ? AND json_extract(record, '$.handed') IS NULL AND id >= ? AND id <= ?",
+                                            {receiver, sender, ids.front(), ids.back()}))
+                    return giveBack();
+                if (!db.exec("RELEASE handing")) return giveBack();
             }
-            if (!write(page)) return false;
+            if (ids.empty()) break;
+            after = ids.back();
+            if (!page.empty() && !write(page)) {
+                giveBackPage(db, ids);
+                return false;
+            }
         }
         return write("]}");
     };
