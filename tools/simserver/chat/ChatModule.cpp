@@ -138,8 +138,9 @@ Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
 constexpr std::size_t kHandedPage = 256;
 constexpr std::size_t kHandedPageBytes = 64 * 1024;
 
-// The messages of the page, handed out again: it was never written whole.
-void giveBackPage(Database& db, const std::vector<std::int64_t>& ids) {
+// The messages of a page none of whose bytes left, handed out again.
+void giveBack(Database& db, const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return;
     auto guard = db.lock();
     if (!db.exec("SAVEPOINT giving_back")) return;
     for (const std::int64_t id : ids) db.run("UPDATE chat_messages SET record = json_remove(record, '$.handed') WHERE id = ?", {id});
@@ -153,19 +154,21 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     if (!other) return refusal;
     // A backlog may be far longer than a reply built whole before its first byte could be sent
     // in the client's time-out: the list is written page by page as it is read, after the
-    // reply's head, and each page is marked handed out as it is written. A page that cannot be
-    // written whole is handed out again by the next fetch; the pages written before it are the
-    // client's, as any reply that reached it (it asks for them no more).
+    // reply's head, and each page is marked handed out as it is written. When the reply is cut,
+    // the messages none of whose bytes left are handed out again by the next fetch; the ones
+    // that may have reached the client are its, as any message handed out once (the operator
+    // hands a message out once, and the client asks for no message again).
     Reply reply = Reply::ok("成功", {{"msg_list", Json::array()}});
     std::string head = reply.body();
     head.resize(head.size() - 2);  // without "]}"
-    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const std::function<bool(std::string_view)>& write) {
-        if (!write(head)) return false;
+    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const Reply::Write& write) {
+        if (write(head) < head.size()) return false;
         auto& db = ctx.world.database();
         std::int64_t after = 0;
         bool first = true;
         for (;;) {
             std::vector<std::int64_t> ids;
+            std::vector<std::size_t> starts;  // where each message's text begins in the page
             std::string page;
             {
                 // One lock over a page's read and mark: a message is handed out once, also when
@@ -173,7 +176,7 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
                 // transaction (a savepoint, so a caller's own may hold it).
                 auto guard = db.lock();
                 if (!db.exec("SAVEPOINT handing")) return false;
-                auto giveBack = [&db] {
+                auto undo = [&db] {
                     db.exec("ROLLBACK TO handing");
                     db.exec("RELEASE handing");
                     return false;
@@ -182,9 +185,10 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
                     "SELECT id, record FROM chat_messages WHERE receiver_id = ? AND sender_id = ? AND "
                     "json_extract(record, '$.handed') IS NULL AND id > ? ORDER BY id LIMIT ?",
                     {receiver, sender, after, static_cast<std::int64_t>(kHandedPage)});
-                if (!rows) return giveBack();
+                if (!rows) return undo();
                 for (const auto& row : *rows) {
                     ids.push_back(row.integer("id"));
+                    starts.push_back(page.size());
                     Json record = Json::parse(row.text("record"), nullptr, false);
                     if (record.is_object()) {
                         const Json item = {{"message", record.value("message", "")},
@@ -201,17 +205,19 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
                 if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE receiver_id = ? "
                                             "AND sender_id = ? AND json_extract(record, '$.handed') IS NULL AND id >= ? AND id <= ?",
                                             {receiver, sender, ids.front(), ids.back()}))
-                    return giveBack();
-                if (!db.exec("RELEASE handing")) return giveBack();
+                    return undo();
+                if (!db.exec("RELEASE handing")) return undo();
             }
             if (ids.empty()) break;
             after = ids.back();
-            if (!page.empty() && !write(page)) {
-                giveBackPage(db, ids);
+            if (page.empty()) continue;
+            if (const std::size_t left = write(page); left < page.size()) {
+                const auto unsent = std::lower_bound(starts.begin(), starts.end(), left);
+                giveBack(db, std::vector<std::int64_t>(ids.begin() + (unsent - starts.begin()), ids.end()));
                 return false;
             }
         }
-        return write("]}");
+        return write("]}") == 2;
     };
     return reply;
 }

@@ -42,9 +42,12 @@ struct Reply {
     bool sendsMessage = true;
     // A body too long to build before its first byte is written as it is made, instead of from
     // the fields above: the writer runs once, on the connection's thread, and hands each piece
-    // to `write` (false: the client is gone); it returns false to cut the reply off, which the
-    // client sees as a broken body.
-    using Writer = std::function<bool(const std::function<bool(std::string_view piece)>& write)>;
+    // to `write`, which answers how many of the piece's bytes may have reached the client: all
+    // of them, or fewer when the reply was cut there (the client stopped taking bytes or went
+    // away; 0: none of the piece left). The writer returns false to cut the reply off, which
+    // the client sees as a broken body.
+    using Write = std::function<std::size_t(std::string_view piece)>;
+    using Writer = std::function<bool(const Write& write)>;
     Writer stream;
 
     static Reply ok(std::string message = "成功", nlohmann::json data = nlohmann::json::object()) {

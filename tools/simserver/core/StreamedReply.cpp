@@ -116,8 +116,16 @@ public:
     StreamOut(const StreamOut&) = delete;
     StreamOut& operator=(const StreamOut&) = delete;
 
-    // One piece, compressed and flushed so that all of it can be read at the other end.
-    bool write(std::string_view piece) { return code(piece, Z_SYNC_FLUSH); }
+    // One piece, compressed and flushed so that all of it can be read at the other end: how
+    // many of its bytes may have left (Reply::Write). A compressed piece of which any byte
+    // left counts whole: its rows cannot be told apart in the compressed bytes.
+    std::size_t write(std::string_view piece) {
+        const std::uint64_t before = tried_;
+        if (code(piece, Z_SYNC_FLUSH)) return piece.size();
+        const std::uint64_t tried = tried_ - before;
+        if (coding_ != Coding::Identity) return tried > 0 ? piece.size() : 0;
+        return static_cast<std::size_t>(tried);
+    }
     // The compressed stream's end.
     bool finish() { return coding_ == Coding::Identity || code({}, Z_FINISH); }
 
@@ -145,7 +153,9 @@ private:
     bool send(const char* data, std::size_t size) {
         while (size > 0) {
             const std::size_t slice = std::min(size, kStreamSlice);
-            if (!waitForRoom() || !sink_.write(data, slice)) return false;
+            if (!waitForRoom()) return false;
+            tried_ += slice;  // handed to the library: some of it may leave, whatever it answers
+            if (!sink_.write(data, slice)) return false;
             sent_ += slice;
             data += slice;
             size -= slice;
@@ -189,6 +199,7 @@ private:
     z_stream zip_{};
     bool zipping_ = false;
     std::uint64_t sent_ = 0;
+    std::uint64_t tried_ = 0;
     bool stalled_ = false;
 };
 
@@ -205,7 +216,7 @@ void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Rep
     res.set_chunked_content_provider(
         kReplyContentType, [&req, writer = std::move(writer), coding, gapSeconds, cut = std::move(cut)](std::size_t, httplib::DataSink& sink) {
             StreamOut out(sink, connectionSocket(req), coding, gapSeconds);
-            const bool whole = writer([&out](std::string_view piece) { return piece.empty() || out.write(piece); }) && out.finish();
+            const bool whole = writer([&out](std::string_view piece) { return piece.empty() ? 0 : out.write(piece); }) && out.finish();
             if (!whole) {
                 if (cut) {
                     cut("reply to " + req.path + " cut after " + std::to_string(out.sent()) + " bytes: " +
