@@ -1,7 +1,7 @@
 // A chat fetch's reply as it leaves the server, read by a client of the test's own over a
-// socket with a small receive buffer: the first rows come before most of a long backlog is
-// handed out, whatever the coding; a reader that drains slowly gets the whole reply; a reader
-// that stops or goes away is cut, and the rows not written wait for the next fetch.
+// socket: the first rows come before most of a long backlog is handed out, whatever the coding;
+// a reader that drains slowly gets the whole reply; a reader that stops or goes away is cut,
+// and the rows not written wait for the next fetch.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -36,7 +36,7 @@ class RawFetch {
 public:
     RawFetch(int port, const OperatorClient& client, const Params& params, const std::string& acceptEncoding, int receiveBuffer) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -248,17 +248,18 @@ TEST_F(ChatStreamTest, TheFirstRowsComeBeforeMostOfALongBacklogIsHandedOut) {
 }
 
 TEST_F(ChatStreamTest, AReaderThatDrainsSlowlyGetsTheWholeReply) {
-    // 5.3 MB, past what the connection's buffers hold, read at about 2 MB/s: seconds in all,
-    // a few milliseconds between reads.
+    // 5.3 MB, past what the connection's buffers hold, read at about 1 MB/s through a receive
+    // buffer the kernel sizes: seconds in all, milliseconds between reads. Waiting for the
+    // socket's room alone cut such a reader: the kernel shows room only once a third of a
+    // grown send buffer has drained.
     constexpr int kRows = 1333;
     backlog(kRows, 4000);
-    RawFetch fetch(apiPort(), receiver, fetchParams(), "", 32 * 1024);
+    RawFetch fetch(apiPort(), receiver, fetchParams(), "", 0);
     ASSERT_TRUE(fetch.connected());
     const auto start = Steady::now();
-    int reads = 0;
     while (!fetch.lastChunkCame()) {
         if (!fetch.readSome(16 * 1024, 10)) break;
-        if (++reads % 2 == 0) ::poll(nullptr, 0, 15);  // the throttle: about 2 MB/s
+        ::poll(nullptr, 0, 15);  // the throttle: about 1 MB/s
     }
     ASSERT_TRUE(fetch.lastChunkCame()) << "cut after " << fetch.received() << " bytes, " << since(start) << " s";
     EXPECT_GT(since(start), 3 * kGap) << "the reply must outlast the gap for the case to mean anything";
