@@ -162,7 +162,7 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     std::string head = reply.body();
     head.resize(head.size() - 2);  // without "]}"
     reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const Reply::Write& write) {
-        if (write(head) < head.size()) return false;
+        if (!write(head).whole) return false;
         auto& db = ctx.world.database();
         std::int64_t after = 0;
         bool first = true;
@@ -211,13 +211,13 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
             if (ids.empty()) break;
             after = ids.back();
             if (page.empty()) continue;
-            if (const std::size_t left = write(page); left < page.size()) {
-                const auto unsent = std::lower_bound(starts.begin(), starts.end(), left);
+            if (const Reply::Written written = write(page); !written.whole) {
+                const auto unsent = std::lower_bound(starts.begin(), starts.end(), written.reached);
                 giveBack(db, std::vector<std::int64_t>(ids.begin() + (unsent - starts.begin()), ids.end()));
                 return false;
             }
         }
-        return write("]}") == 2;
+        return write("]}").whole;
     };
     return reply;
 }

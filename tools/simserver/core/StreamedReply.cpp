@@ -116,18 +116,20 @@ public:
     StreamOut(const StreamOut&) = delete;
     StreamOut& operator=(const StreamOut&) = delete;
 
-    // One piece, compressed and flushed so that all of it can be read at the other end: how
-    // many of its bytes may have left (Reply::Write). A compressed piece of which any byte
-    // left counts whole: its rows cannot be told apart in the compressed bytes.
-    std::size_t write(std::string_view piece) {
+    // One piece, compressed and flushed so that all of it can be read at the other end. Of a
+    // piece cut part way, a compressed one counts whole as reached if any of its bytes left:
+    // its rows cannot be told apart in the compressed bytes. Nothing is written after a cut.
+    Reply::Written write(std::string_view piece) {
+        if (piece.empty() || failed_) return {!failed_, 0};
         const std::uint64_t before = tried_;
-        if (code(piece, Z_SYNC_FLUSH)) return piece.size();
+        if (code(piece, Z_SYNC_FLUSH)) return {true, piece.size()};
+        failed_ = true;
         const std::uint64_t tried = tried_ - before;
-        if (coding_ != Coding::Identity) return tried > 0 ? piece.size() : 0;
-        return static_cast<std::size_t>(tried);
+        if (coding_ != Coding::Identity) return {false, tried > 0 ? piece.size() : 0};
+        return {false, static_cast<std::size_t>(std::min<std::uint64_t>(tried, piece.size()))};
     }
     // The compressed stream's end.
-    bool finish() { return coding_ == Coding::Identity || code({}, Z_FINISH); }
+    bool finish() { return !failed_ && (coding_ == Coding::Identity || code({}, Z_FINISH)); }
 
     std::uint64_t sent() const { return sent_; }
     bool stalled() const { return stalled_; }
@@ -200,6 +202,7 @@ private:
     bool zipping_ = false;
     std::uint64_t sent_ = 0;
     std::uint64_t tried_ = 0;
+    bool failed_ = false;
     bool stalled_ = false;
 };
 
@@ -216,7 +219,7 @@ void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Rep
     res.set_chunked_content_provider(
         kReplyContentType, [&req, writer = std::move(writer), coding, gapSeconds, cut = std::move(cut)](std::size_t, httplib::DataSink& sink) {
             StreamOut out(sink, connectionSocket(req), coding, gapSeconds);
-            const bool whole = writer([&out](std::string_view piece) { return piece.empty() ? 0 : out.write(piece); }) && out.finish();
+            const bool whole = writer([&out](std::string_view piece) { return out.write(piece); }) && out.finish();
             if (!whole) {
                 if (cut) {
                     cut("reply to " + req.path + " cut after " + std::to_string(out.sent()) + " bytes: " +
