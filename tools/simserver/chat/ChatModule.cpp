@@ -133,8 +133,19 @@ Reply sendChatMsg(ServerContext& ctx, ApiRequest& r) {
                                           r.param("ride_id"), r.param("id_type")});
 }
 
-// Messages read from the world per page of a streamed reply.
+// A page of a streamed reply: at most this many messages, and no more once its text reaches
+// the bytes below (a page of the longest texts drains in seconds on a slow link).
 constexpr std::size_t kHandedPage = 256;
+constexpr std::size_t kHandedPageBytes = 64 * 1024;
+
+// The messages of a page none of whose bytes left, handed out again.
+void giveBack(Database& db, const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return;
+    auto guard = db.lock();
+    if (!db.exec("SAVEPOINT giving_back")) return;
+    for (const std::int64_t id : ids) db.run("UPDATE chat_messages SET record = json_remove(record, '$.handed') WHERE id = ?", {id});
+    db.exec("RELEASE giving_back");
+}
 
 Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
@@ -142,69 +153,71 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     auto other = chatFriend(ctx, r, refusal);
     if (!other) return refusal;
     // A backlog may be far longer than a reply built whole before its first byte could be sent
-    // in the client's time-out: the list is written as it is read, after the reply's head.
+    // in the client's time-out: the list is written page by page as it is read, after the
+    // reply's head, and each page is marked handed out as it is written. When the reply is cut,
+    // the messages none of whose bytes left are handed out again by the next fetch; the ones
+    // that may have reached the client are its, as any message handed out once (the operator
+    // hands a message out once, and the client asks for no message again).
     Reply reply = Reply::ok("成功", {{"msg_list", Json::array()}});
     std::string head = reply.body();
     head.resize(head.size() - 2);  // without "]}"
-    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const std::function<bool(std::string_view)>& write) {
-        if (!write(head)) return false;
+    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const Reply::Write& write) {
+        if (!write(head).whole) return false;
         auto& db = ctx.world.database();
-        std::vector<std::int64_t> ids;
-        {
-            // One lock over the read and the mark: a message is handed out once. The reply's
-            // messages are marked in one transaction (a savepoint, so a caller's own may hold
-            // it): one commit however many, and a failure part way hands none of them out (the
-            // reply breaks off).
-            auto guard = db.lock();
-            if (!db.exec("SAVEPOINT handing")) return false;
-            auto giveBack = [&db] {
-                db.exec("ROLLBACK TO handing");
-                db.exec("RELEASE handing");
-                return false;
-            };
-            auto rows = db.query(
-                "SELECT id FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND "
-                "json_extract(record, '$.handed') IS NULL ORDER BY id",
-                {sender, receiver});
-            if (!rows) return giveBack();
-            ids.reserve(rows->size());
-            for (const auto& row : *rows) ids.push_back(row.integer("id"));
-            if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE sender_id = ? AND "
-                                        "receiver_id = ? AND json_extract(record, '$.handed') IS NULL AND id <= ?",
-                                        {sender, receiver, ids.back()}))
-                return giveBack();
-            if (!db.exec("RELEASE handing")) return giveBack();
-        }
-        // Handed out: the pages are read after the mark, outside the lock, in order.
+        std::int64_t after = 0;
         bool first = true;
-        for (std::size_t at = 0; at < ids.size(); at += kHandedPage) {
-            const std::size_t end = std::min(ids.size(), at + kHandedPage);
-            std::optional<std::vector<DbRow>> rows;
-            {
-                auto guard = db.lock();
-                rows = db.query(
-                    "SELECT id, record FROM chat_messages WHERE sender_id = ? AND receiver_id = ? AND id >= ? AND id <= ? ORDER BY id",
-                    {sender, receiver, ids[at], ids[end - 1]});
-            }
-            if (!rows) return false;
+        for (;;) {
+            std::vector<std::int64_t> ids;
+            std::vector<std::size_t> starts;  // where each message's text begins in the page
             std::string page;
-            std::size_t next = at;
-            for (const auto& row : *rows) {
-                // Rows between the page's ids that an earlier reply handed out are not this one's.
-                if (next == end || row.integer("id") != ids[next]) continue;
-                ++next;
-                Json record = Json::parse(row.text("record"), nullptr, false);
-                if (!record.is_object()) continue;
-                const Json item = {{"message", record.value("message", "")},
-                                   {"msg_type", record.value("msg_type", 1)},
-                                   {"timestamp", record.value("timestamp", "")}};
-                if (!first) page += ',';
-                first = false;
-                page += item.dump(-1, ' ', false, Json::error_handler_t::replace);
+            {
+                // One lock over a page's read and mark: a message is handed out once, also when
+                // fetches of the conversation run at the same moment. The page is marked in one
+                // transaction (a savepoint, so a caller's own may hold it).
+                auto guard = db.lock();
+                if (!db.exec("SAVEPOINT handing")) return false;
+                auto undo = [&db] {
+                    db.exec("ROLLBACK TO handing");
+                    db.exec("RELEASE handing");
+                    return false;
+                };
+                auto rows = db.query(
+                    "SELECT id, record FROM chat_messages WHERE receiver_id = ? AND sender_id = ? AND "
+                    "json_extract(record, '$.handed') IS NULL AND id > ? ORDER BY id LIMIT ?",
+                    {receiver, sender, after, static_cast<std::int64_t>(kHandedPage)});
+                if (!rows) return undo();
+                for (const auto& row : *rows) {
+                    ids.push_back(row.integer("id"));
+                    starts.push_back(page.size());
+                    Json record = Json::parse(row.text("record"), nullptr, false);
+                    if (record.is_object()) {
+                        const Json item = {{"message", record.value("message", "")},
+                                           {"msg_type", record.value("msg_type", 1)},
+                                           {"timestamp", record.value("timestamp", "")}};
+                        if (!first) page += ',';
+                        first = false;
+                        page += item.dump(-1, ' ', false, Json::error_handler_t::replace);
+                    }
+                    if (page.size() >= kHandedPageBytes) break;
+                }
+                // Every message of the conversation waiting between the page's first and last is
+                // the page's.
+                if (!ids.empty() && !db.run("UPDATE chat_messages SET record = json_set(record, '$.handed', 1) WHERE receiver_id = ? "
+                                            "AND sender_id = ? AND json_extract(record, '$.handed') IS NULL AND id >= ? AND id <= ?",
+                                            {receiver, sender, ids.front(), ids.back()}))
+                    return undo();
+                if (!db.exec("RELEASE handing")) return undo();
             }
-            if (!write(page)) return false;
+            if (ids.empty()) break;
+            after = ids.back();
+            if (page.empty()) continue;
+            if (const Reply::Written written = write(page); !written.whole) {
+                const auto unsent = std::lower_bound(starts.begin(), starts.end(), written.reached);
+                giveBack(db, std::vector<std::int64_t>(ids.begin() + (unsent - starts.begin()), ids.end()));
+                return false;
+            }
         }
-        return write("]}");
+        return write("]}").whole;
     };
     return reply;
 }

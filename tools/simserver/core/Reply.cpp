@@ -7,7 +7,7 @@ std::string Reply::body() const {
         std::string text;
         stream([&text](std::string_view piece) {
             text.append(piece);
-            return true;
+            return Written{true, piece.size()};
         });
         return text;
     }

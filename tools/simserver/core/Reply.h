@@ -42,9 +42,16 @@ struct Reply {
     bool sendsMessage = true;
     // A body too long to build before its first byte is written as it is made, instead of from
     // the fields above: the writer runs once, on the connection's thread, and hands each piece
-    // to `write` (false: the client is gone); it returns false to cut the reply off, which the
-    // client sees as a broken body.
-    using Writer = std::function<bool(const std::function<bool(std::string_view piece)>& write)>;
+    // to `write`, which answers whether all of it was written; when not, the reply was cut (the
+    // client stopped taking bytes or went away) and `reached` tells how many of the piece's
+    // first bytes may have reached the client (0: none). The writer returns false to cut the
+    // reply off, which the client sees as a broken body.
+    struct Written {
+        bool whole = false;
+        std::size_t reached = 0;
+    };
+    using Write = std::function<Written(std::string_view piece)>;
+    using Writer = std::function<bool(const Write& write)>;
     Writer stream;
 
     static Reply ok(std::string message = "成功", nlohmann::json data = nlohmann::json::object()) {

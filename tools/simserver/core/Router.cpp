@@ -329,11 +329,8 @@ void Router::serve(const httplib::Request& req, httplib::Response& res) {
     const Reply reply = refused ? *refused : handlePairs(req.path, pairs, req.get_header_value("klcinfo"), std::move(file));
     res.status = 200;
     if (reply.stream) {
-        // Chunked, and compressed chunk by chunk when the client takes it so.
-        res.set_chunked_content_provider(kReplyContentType, [stream = reply.stream](std::size_t, httplib::DataSink& sink) {
-            const bool whole = stream([&sink](std::string_view piece) { return sink.write(piece.data(), piece.size()); });
-            if (whole) sink.done();
-            return whole;
+        serveStreamedReply(req, res, reply.stream, writeGap_, [sink = logSink_](const std::string& line) {
+            if (sink) sink(line);
         });
         return;
     }

@@ -19,6 +19,7 @@
 
 #include "tools/simserver/core/Reply.h"
 #include "tools/simserver/core/Secrets.h"
+#include "tools/simserver/core/StreamedReply.h"
 #include "tools/simserver/core/World.h"
 
 namespace httplib {
@@ -97,6 +98,9 @@ public:
     // Request lines (path, user, code; never a secret) go to this sink when set.
     void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
     void setLogRequests(bool on) { logRequests_ = on; }
+    // The time-out between bytes of a streamed reply: a client that takes none for this long
+    // has it cut (logged), however long the whole reply takes.
+    void setWriteGap(double seconds) { writeGap_ = seconds; }
     // The last requests answered, newest last, for the control interface.
     std::vector<RequestRecord> recentRequests(std::int64_t afterSeq = 0) const;
 
@@ -130,6 +134,7 @@ private:
     std::map<std::string, Route> routes_;
     std::function<void(const std::string&)> logSink_;
     bool logRequests_ = false;
+    double writeGap_ = kReplyWriteGapSeconds;
     mutable std::mutex logMutex_;
     std::deque<RequestRecord> recent_;
     std::int64_t nextSeq_ = 1;

@@ -50,7 +50,7 @@ namespace {
 constexpr const char* kSimServerHost = "127.0.0.1";
 // Long polls hold a thread each for up to half a minute.
 constexpr std::size_t kSimServerThreads = 48;
-constexpr time_t kSimServerIoTimeoutSeconds = 30;
+constexpr time_t kSimServerReadTimeoutSeconds = 30;
 
 // The library's pool starts all its threads with the server; most runs (a test, an e2e run)
 // use a few of them, and making and ending 96 threads a start was most of the system time of
@@ -106,7 +106,7 @@ private:
     bool stopping_ = false;
 };
 
-std::unique_ptr<httplib::Server> makeHttpServer() {
+std::unique_ptr<httplib::Server> makeHttpServer(double writeGapSeconds) {
     auto server = std::make_unique<httplib::Server>();
     server->new_task_queue = [] { return new GrowingThreadPool(kSimServerThreads); };
     // Replies go out as header and body writes: without this, Nagle's algorithm holds the
@@ -114,8 +114,11 @@ std::unique_ptr<httplib::Server> makeHttpServer() {
     server->set_tcp_nodelay(true);
     // A client on a loaded machine may pause mid-request (a large upload) longer than the
     // library's 5 s: the request is waited for, as a real operator's server would.
-    server->set_read_timeout(kSimServerIoTimeoutSeconds, 0);
-    server->set_write_timeout(kSimServerIoTimeoutSeconds, 0);
+    server->set_read_timeout(kSimServerReadTimeoutSeconds, 0);
+    // Each of the library's writes waits at most this long for room (a streamed reply's own
+    // writer waits while bytes still leave, and hands the library no more than there is room for).
+    const auto whole = static_cast<time_t>(writeGapSeconds);
+    server->set_write_timeout(whole, static_cast<time_t>((writeGapSeconds - static_cast<double>(whole)) * 1e6));
     // SO_REUSEADDR alone: a second server on a port in use fails to bind instead of sharing it.
     server->set_socket_options([](socket_t sock) {
         int yes = 1;
@@ -184,6 +187,7 @@ std::optional<std::string> SimServer::start() {
     router_ = std::make_unique<Router>(*world_, *secrets_);
     router_->setLogSink(log);
     router_->setLogRequests(options_.logRequests);
+    router_->setWriteGap(options_.writeGapSeconds);
     pushSignal_ = std::make_unique<PushSignal>();
     const std::string hotPatch = options_.hotPatchFolder.empty() ? options_.dataFolder + "/jspatch" : options_.hotPatchFolder;
     context_ = std::make_unique<ServerContext>(
@@ -191,8 +195,8 @@ std::optional<std::string> SimServer::start() {
                       Secrets::findResources(options_.resourcesFolder)});
     context_->hotPatchKeyFile = Secrets::findResources(options_.resourcesFolder) + "/../tools/simserver/keys/hotpatch-test-ed25519.pem";
 
-    api_ = makeHttpServer();
-    web_ = makeHttpServer();
+    api_ = makeHttpServer(options_.writeGapSeconds);
+    web_ = makeHttpServer(options_.writeGapSeconds);
     if (auto error = bindPort(*api_, options_.apiPort, apiPort_, "API")) {
         api_.reset();
         web_.reset();

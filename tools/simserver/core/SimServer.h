@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/simserver/core/ServerCrypto.h"
+#include "tools/simserver/core/StreamedReply.h"
 
 namespace httplib {
 class Server;
@@ -45,6 +46,9 @@ struct ServerOptions {
     // PBKDF2 rounds of the password hashes the server makes, the scenario's users' included.
     // Test runs take a few: a login checks its hash, and tests log in hundreds of times.
     int passwordRounds = kPasswordHashRounds;
+    // The time-out between bytes of a reply being written (StreamedReply.h): a client that
+    // takes none for this long is cut off; a reply that keeps draining never is.
+    double writeGapSeconds = kReplyWriteGapSeconds;
     std::function<void(const std::string&)> log;  // one line per call; stdout when empty
 };
 

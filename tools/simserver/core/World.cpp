@@ -447,6 +447,11 @@ const char* const kWorldMigrations[] = {
         created REAL NOT NULL
     );
     )sql",
+    // 12: the messages still waiting for their receiver's fetch, by conversation: a fetch reads
+    // its next page without passing the ones handed out before.
+    R"sql(
+    CREATE INDEX chat_waiting ON chat_messages (receiver_id, sender_id, id) WHERE json_extract(record, '$.handed') IS NULL;
+    )sql",
 };
 
 const char* const kWorldTables[] = {"users",    "sessions", "codes",   "sms",    "devices", "pushes", "uploads",

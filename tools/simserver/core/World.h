@@ -128,7 +128,7 @@ public:
     static constexpr int kCodeTries = 5;
     static constexpr double kCodeResendWait = 60;
     static constexpr double kSessionLifetime = 30 * 86400.0;
-    static constexpr int kSchemaVersion = 11;
+    static constexpr int kSchemaVersion = 12;
 
     World(Clock& clock, std::string webSignSalt);
 

@@ -230,10 +230,20 @@ Json OperatorClient::postDataControl(const std::string& path, const Params& para
     return send(path, all, sign({}, {}, {}, none).second);
 }
 
-Json OperatorClient::send(const std::string& path, Params signedParams, const std::string& header) {
+std::string OperatorClient::formBody(Params signedParams) {
     std::sort(signedParams.begin(), signedParams.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string body;
     for (const auto& [key, value] : signedParams) body += (body.empty() ? "" : "&") + key + "=" + escape(value);
+    return body;
+}
+
+std::pair<std::string, std::string> OperatorClient::form(const Params& params) const {
+    auto [signedParams, header] = sign(params, {}, {}, Tamper{});
+    return {formBody(std::move(signedParams)), header};
+}
+
+Json OperatorClient::send(const std::string& path, Params signedParams, const std::string& header) {
+    const std::string body = formBody(std::move(signedParams));
     httplib::Client client("127.0.0.1", port_);
     waitForReplies(client);
     httplib::Headers headers;

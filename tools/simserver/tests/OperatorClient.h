@@ -64,6 +64,9 @@ public:
     // `secondsEarlier` ago are in the parameters when they are signed, then set anew.
     nlohmann::json postDataControl(const std::string& path, const Params& params, int secondsEarlier);
 
+    // The form body and "klcinfo" header post() would send, for a test writing its own request.
+    std::pair<std::string, std::string> form(const Params& params) const;
+
     std::string encrypt(const std::string& text) const;  // DES + Base64 under the account key
     const ClientKeys& keys() const { return keys_; }
     int port() const { return port_; }
@@ -75,6 +78,7 @@ public:
     static std::string timeStamp(int secondsAgo = 0);
 
 private:
+    static std::string formBody(Params signedParams);
     nlohmann::json send(const std::string& path, Params signedParams, const std::string& header);
     // The signed parameters and the header value, as the client builds them.
     std::pair<Params, std::string> sign(const Params& params, const std::string& binaryField, const std::string& binary,

@@ -35,6 +35,7 @@ void SimFixture::startServer(bool fresh, bool control, bool scenario) {
     options.passwordRounds = kTestPasswordRounds;
     if (scenario) options.scenarios.push_back(defaultScenarioPath());
     options.log = [](const std::string&) {};
+    adjustOptions(options);
     server_ = std::make_unique<simserver::SimServer>(options);
     auto error = server_->start();
     ASSERT_FALSE(error) << *error;

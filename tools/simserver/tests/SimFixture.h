@@ -26,6 +26,8 @@ protected:
     static constexpr int kTestPasswordRounds = 100;
 
     void SetUp() override;
+    // A test's own settings of the server, before it starts.
+    virtual void adjustOptions(simserver::ServerOptions&) {}
     void TearDown() override;
 
     // Starts (or restarts, keeping the world) the server.
