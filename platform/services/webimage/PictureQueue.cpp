@@ -194,8 +194,9 @@ PictureQueue::Moves PictureQueue::movesLocked() {
 
 void PictureQueue::carryOut(Moves moves) {
     for (auto& [load, giveWay] : moves.givingWay) {
-        if (load) load->cancel();
+        // Told first: a cancelled load's transport may let go of the download's last holder.
         if (giveWay) giveWay();
+        if (load) load->cancel();
     }
     for (auto& [entry, start] : moves.starts) {
         auto load = start ? start() : nullptr;
