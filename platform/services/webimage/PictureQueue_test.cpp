@@ -22,8 +22,8 @@
 
 namespace picture_queue {
 
-constexpr std::size_t kKiB = 1024;
-constexpr std::size_t kMiB = 1024 * kKiB;
+constexpr std::size_t kOneKiB = 1024;
+constexpr std::size_t kOneMiB = 1024 * kOneKiB;
 const std::string kHost = "http://pictures.example:8080";
 const std::string kHostKey = "pictures.example:8080";
 
@@ -73,7 +73,7 @@ public:
     }
     // Offers `length` bytes: false when the client holds the load for room.
     static bool send(const LoadPtr& load, std::size_t length) {
-        static const std::vector<std::uint8_t> bytes(4 * kMiB, 0x5a);
+        static const std::vector<std::uint8_t> bytes(4 * kOneMiB, 0x5a);
         if (!load->client || load->held) return false;
         if (!load->client->loadShouldReceiveData(length, load->self)) {
             load->held = true;
@@ -154,9 +154,9 @@ TEST_F(PictureQueueTest, AViewReusedCancelledOrGoneCancelsItsDownload) {
         auto view = row(first, &outcome);
         auto load = transport->load(first);
         ASSERT_TRUE(load);
-        HandTransport::respond(load, 3 * kMiB);
-        ASSERT_TRUE(HandTransport::send(load, 1 * kMiB + 3));
-        EXPECT_GE(inFlight(), 1 * kMiB);
+        HandTransport::respond(load, 3 * kOneMiB);
+        ASSERT_TRUE(HandTransport::send(load, 1 * kOneMiB + 3));
+        EXPECT_GE(inFlight(), 1 * kOneMiB);
         EXPECT_EQ(running(), 1u);
 
         const std::string next = "/rows/" + std::to_string(n++) + ".png";
@@ -235,8 +235,8 @@ TEST_F(PictureQueueTest, ABodyThatStallsOrNeverEndsGivesWayToANewerPictureAfterI
             paths.push_back("/body/" + std::to_string(n++) + ".png");
             rows.push_back(row(paths.back(), &outcomes[i]));
             auto load = transport->load(paths.back());
-            HandTransport::respond(load, c.body == Body::TricklesWithoutLength ? 0 : 16 * kMiB);
-            ASSERT_TRUE(HandTransport::send(load, c.body == Body::Stalls ? 8 * kMiB : 8 * kKiB));
+            HandTransport::respond(load, c.body == Body::TricklesWithoutLength ? 0 : 16 * kOneMiB);
+            ASSERT_TRUE(HandTransport::send(load, c.body == Body::Stalls ? 8 * kOneMiB : 8 * kOneKiB));
         }
         // Each tenth of a second: the trickles send 8 KiB, the stalled bodies a byte every 2 s.
         int tick = 0;
@@ -246,7 +246,7 @@ TEST_F(PictureQueueTest, ABodyThatStallsOrNeverEndsGivesWayToANewerPictureAfterI
                 ++tick;
                 for (const auto& path : paths) {
                     auto load = transport->load(path);
-                    if (c.body != Body::Stalls) HandTransport::send(load, 8 * kKiB);
+                    if (c.body != Body::Stalls) HandTransport::send(load, 8 * kOneKiB);
                     if (c.body == Body::Stalls && tick % 20 == 0) HandTransport::send(load, 1);
                 }
             }
@@ -290,15 +290,15 @@ TEST_F(PictureQueueTest, ABodyThatStallsOrNeverEndsGivesWayToANewerPictureAfterI
 // host whose body waits for room: after 10 s without progress the stalled bodies give way and
 // the newer body goes on.
 TEST_F(PictureQueueTest, StalledBodiesGiveWayToANewerBodyWaitingForRoom) {
-    platform::PicturesInFlight::shared()->setLimit(4 * kMiB);
+    platform::PicturesInFlight::shared()->setLimit(4 * kOneMiB);
     std::vector<std::shared_ptr<UIImageView>> rows;
     std::vector<HandTransport::LoadPtr> stalled;
     for (int i = 0; i < 4; ++i) {
         const std::string path = "/stalled/" + std::to_string(i) + ".png";
         rows.push_back(row(path));
         stalled.push_back(transport->load(path));
-        HandTransport::respond(stalled.back(), 2 * kMiB);
-        ASSERT_TRUE(HandTransport::send(stalled.back(), 1 * kMiB - 7));
+        HandTransport::respond(stalled.back(), 2 * kOneMiB);
+        ASSERT_TRUE(HandTransport::send(stalled.back(), 1 * kOneMiB - 7));
     }
     advance(1);
     Outcome outcome;
@@ -307,8 +307,8 @@ TEST_F(PictureQueueTest, StalledBodiesGiveWayToANewerBodyWaitingForRoom) {
     UIImageView_WebCache::setImageWithURL(other, "http://avatars.example/newer.png", nullptr);
     ASSERT_EQ(transport->loads.size(), 5u);
     auto newer = transport->loads.back();
-    HandTransport::respond(newer, 300 * kKiB);
-    EXPECT_FALSE(HandTransport::send(newer, 300 * kKiB)) << "no room";
+    HandTransport::respond(newer, 300 * kOneKiB);
+    EXPECT_FALSE(HandTransport::send(newer, 300 * kOneKiB)) << "no room";
     runUntilIdle();
 
     advance(8.95);  // 9.95 s since the stalled bodies' last bytes
@@ -318,7 +318,7 @@ TEST_F(PictureQueueTest, StalledBodiesGiveWayToANewerBodyWaitingForRoom) {
     runUntilIdle();
     EXPECT_TRUE(std::all_of(stalled.begin(), stalled.end(), [](auto& load) { return load->cancelled; }));
     EXPECT_FALSE(newer->held);
-    EXPECT_TRUE(HandTransport::send(newer, 300 * kKiB));
+    EXPECT_TRUE(HandTransport::send(newer, 300 * kOneKiB));
     UIImageView_WebCache::cancelCurrentImageLoad(other);
 }
 
