@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -26,7 +27,9 @@
 #include "platform/graphics/PixelFormat.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/PicturesInFlight.h"
+#include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/services/webimage/WebImageManager.h"
+#include "platform/uikit/controls/UIImageView.h"
 #include "tests/support/LargeImages.h"
 
 namespace kelo::bench::pictures {
@@ -70,7 +73,13 @@ struct PictureBodies {
         return out;
     }();
     std::string endlessChunk = std::string(64 * 1024, 'x');
+    // A passenger's avatar in a row of the hall.
+    std::string avatar = makeJpeg(160, 160).string();
 };
+
+// What a hostile body near its end is: 16 MiB declared, all but its last 64 KiB sent at once.
+inline constexpr std::size_t kNearEndDeclared = 16 * kMiB;
+inline constexpr std::size_t kNearEndSent = 16 * kMiB - 64 * 1024;
 
 // Serves the bodies; /feed/ answers after 20-50 ms (the same delay for the same name).
 class PicturePeer {
@@ -106,6 +115,32 @@ public:
                 return sink.write("\x89", 1);
             });
         });
+        // 16 MiB declared, all but 64 KiB sent, then a byte every 10 s.
+        server_.Get(R"(/near-end/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kNearEndDeclared, "image/png", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                static const std::string piece(256 * 1024, 'n');
+                if (offset < kNearEndSent) {
+                    const std::size_t length = std::min(piece.size(), kNearEndSent - offset);
+                    if (!sink.write(piece.data(), length)) return false;
+                    if (offset + length == kNearEndSent) bodyArrived();
+                    return true;
+                }
+                if (pause(std::chrono::seconds(10))) return false;
+                return sink.write("n", 1);
+            });
+        });
+        // No length, 8 KiB every 0.1 s without end.
+        server_.Get(R"(/trickle/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("image/png", [this](std::size_t offset, httplib::DataSink& sink) {
+                static const std::string piece(8 * 1024, 't');
+                if (offset == 0) bodyArrived();
+                if (offset > 0 && pause(std::chrono::milliseconds(100))) return false;
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        server_.Get(R"(/avatar/(\d+)\.jpg)", [&, serveFrom](const httplib::Request&, httplib::Response& res) {
+            serveFrom(bodies.avatar, "image/jpeg", res);
+        });
         server_.Get(R"(/feed/(\d+)\.jpg)", [&, serveFrom](const httplib::Request& req, httplib::Response& res) {
             const int n = std::stoi(req.matches[1]);
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + (n * 7919) % 31));
@@ -125,12 +160,29 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // Hostile bodies that have begun (trickle) or sent all but their end (near-end).
+    std::size_t bodiesArrived() {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
 
 private:
+    void bodyArrived() {
+        std::lock_guard lock(mutex_);
+        ++arrived_;
+    }
+    // True when the peer stops meanwhile.
+    template <class Duration>
+    bool pause(Duration duration) {
+        std::unique_lock lock(mutex_);
+        return stopped_.wait_for(lock, duration, [this] { return stopping_; });
+    }
+
     httplib::Server server_;
     std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    std::size_t arrived_ = 0;
     int port_ = 0;
     std::thread thread_;
 };
@@ -158,12 +210,57 @@ inline std::vector<std::string> numbered(const std::string& folder, int count, c
     return paths;
 }
 
+// A screen of the driver's order hall flung on: six rows show their avatars, the hostile ones
+// among them (`hostile`: the paths of rows 0, 1, ...) until their bodies have arrived, then the
+// rows' image views are reused for the six rows flung into view, each with an ordinary avatar.
+// Prints how many of those landed within 25 s and when the last did (ms after the fling).
+inline void flingHall(PicturePeer& peer, const std::vector<std::string>& hostile) {
+    constexpr int kRows = 6;
+    std::vector<std::shared_ptr<UIImageView>> rows;
+    for (int i = 0; i < kRows; ++i) {
+        auto view = alloc<UIImageView>();
+        view->initWithFrame(CGRectMake(0, 0, 55, 55));
+        rows.push_back(view);
+    }
+    auto loop = NSRunLoop::mainRunLoop();
+    const auto runFor = [&](const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            loop->runReadyWork();
+            loop->waitForWakeUp(0.002);
+        }
+    };
+    int shownFirst = 0;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string path = i < static_cast<int>(hostile.size()) ? hostile[i] : "/avatar/" + std::to_string(i) + ".jpg";
+        UIImageView_WebCache::setImageWithURL(rows[i], peer.url(path), nullptr, 0, [&shownFirst](auto&&...) { ++shownFirst; });
+    }
+    runFor([&] { return peer.bodiesArrived() >= hostile.size() && shownFirst >= kRows - static_cast<int>(hostile.size()); }, 30);
+    // The hostile bodies hold what they hold for a moment, as rows do while the user reads them.
+    runFor([] { return false; }, 1);
+
+    const auto flung = std::chrono::steady_clock::now();
+    int landed = 0;
+    double lastMs = 0;
+    for (int i = 0; i < kRows; ++i) {
+        UIImageView_WebCache::setImageWithURL(rows[i], peer.url("/avatar/" + std::to_string(kRows + i) + ".jpg"), nullptr, 0,
+                                              [&](const std::shared_ptr<UIImage>& image, auto&&...) {
+                                                  if (!image) return;
+                                                  ++landed;
+                                                  lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - flung).count();
+                                              });
+    }
+    runFor([&] { return landed == kRows; }, 25);
+    std::printf("landed %d\nlanded_ms %.1f\n", landed, landed == kRows ? lastMs : -1.0);
+}
+
 // One case in this process (started for it): prints "result <number>" (MiB of peak, or ms).
 inline int runPictureCase(const std::string& name) {
     platform::keepFreedMemory();
     char pattern[] = "/tmp/kelo-picture-bench-XXXXXX";
     const std::string root = ::mkdtemp(pattern) ? pattern : "/tmp";
     platform::loadSettings({"--data-dir", root});
+    kelo::bench::useAppResources();
     const PictureBodies bodies;
     PicturePeer peer(bodies);
     double result = 0;
@@ -192,6 +289,13 @@ inline int runPictureCase(const std::string& name) {
         const auto start = std::chrono::steady_clock::now();
         landPictures(peer, numbered("feed", 187, ".jpg"));
         result = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    } else if (name.starts_with("hall")) {
+        kelo::bench::resetPeakResidentSet();
+        std::vector<std::string> hostile;
+        if (name == "hall-near-end") hostile = numbered("near-end", 4, ".png");
+        if (name == "hall-trickle") hostile = numbered("trickle", 6, ".png");
+        flingHall(peer, hostile);
+        result = kelo::bench::statusKilobytes("VmHWM") / 1024;
     } else {
         kelo::bench::resetPeakResidentSet();
         if (name == "control") landPictures(peer, numbered("ordinary", 12, ".jpg"));

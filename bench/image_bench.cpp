@@ -13,6 +13,15 @@
 // (the whole limit) and send a byte every 2 s, then twelve ordinary pictures: the time until
 // those have landed (goal: well under the 2 s a stalled body takes for its next byte).
 //
+// Rows flung into view past hostile pictures (HallPicturesLanding): a screen of six rows of
+// the driver's order hall shows its avatars, then six more rows are flung into view, their
+// image views reused, each with an ordinary 160 x 160 avatar. Cases: four of the first rows'
+// bodies declare 16 MiB and stall 64 KiB before their end, then send a byte every 10 s
+// (near_end); all six first bodies have no length and send 8 KiB every 0.1 s without end
+// (trickle); ordinary avatars throughout (control). Counters: the flung rows' avatars landed
+// of 6 within 25 s, when the last landed (ms after the fling; goal: within 5 s), the peak in
+// MiB and its peak over the control's (goal: at most 96 MiB over).
+//
 // How soon a feed's pictures land (FeedPicturesLanding): 48 posts' 187 thumbnails asked at
 // once, each answered after 20-50 ms, with the limit on what is in flight and without one
 // (the limit set past any size), alternately, three runs of each in processes of their own.
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,16 +80,28 @@ void BM_DecodeJpegOf1001Scans(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpegOf1001Scans)->Unit(benchmark::kMillisecond);
 
-// The case's result, from a process of its own; a negative number when it failed.
-double pictureCase(const std::string& name) {
+// What the case printed ("name number" lines), from a process of its own; empty when it failed.
+std::map<std::string, double> pictureCaseFigures(const std::string& name) {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "KELO_PICTURE_CASE=" + name + " '" + exe + "' image_bench";
     FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return -1;
-    double result = -1;
+    if (!out) return {};
+    std::map<std::string, double> figures;
     char line[256];
-    while (std::fgets(line, sizeof line, out)) std::sscanf(line, "result %lf", &result);
-    return ::pclose(out) == 0 ? result : -1;
+    char key[64];
+    double value = 0;
+    while (std::fgets(line, sizeof line, out)) {
+        if (std::sscanf(line, "%63s %lf", key, &value) == 2) figures[key] = value;
+    }
+    if (::pclose(out) != 0) return {};
+    return figures;
+}
+
+// The case's result; a negative number when it failed.
+double pictureCase(const std::string& name) {
+    const auto figures = pictureCaseFigures(name);
+    const auto result = figures.find("result");
+    return result == figures.end() ? -1 : result->second;
 }
 
 void PicturesInFlightMemory(benchmark::State& state) {
@@ -104,6 +126,29 @@ void StalledPicturesLanding(benchmark::State& state) {
     }
 }
 BENCHMARK(StalledPicturesLanding)->Unit(benchmark::kSecond)->Iterations(1);
+
+void HallPicturesLanding(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto control = pictureCaseFigures("hall-control");
+        if (!control.count("result")) state.SkipWithError("the control run failed");
+        state.counters["control_MiB"] = control.count("result") ? control.at("result") : -1;
+        state.counters["control_landed"] = control.count("landed") ? control.at("landed") : -1;
+        for (const char* name : {"near-end", "trickle"}) {
+            const auto figures = pictureCaseFigures(std::string("hall-") + name);
+            if (!figures.count("result") || !control.count("result")) {
+                state.SkipWithError("a hall run failed");
+                continue;
+            }
+            std::string counter(name);
+            std::replace(counter.begin(), counter.end(), '-', '_');
+            state.counters[counter + "_landed"] = figures.at("landed");
+            state.counters[counter + "_landed_ms"] = figures.at("landed_ms");
+            state.counters[counter + "_MiB"] = figures.at("result");
+            state.counters[counter + "_over_control_MiB"] = figures.at("result") - control.at("result");
+        }
+    }
+}
+BENCHMARK(HallPicturesLanding)->Unit(benchmark::kSecond)->Iterations(1);
 
 void FeedPicturesLanding(benchmark::State& state) {
     for (auto _ : state) {

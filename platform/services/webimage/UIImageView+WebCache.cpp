@@ -19,12 +19,18 @@ constexpr const char* kWebCacheLoadKey = "UIImageView.WebCache.load";
 // replaced or cancelled, or with the view.
 std::atomic<std::size_t> gLoadsNotLanded{0};
 
+// Dropped, it cancels its download: a picture no view waits for holds no connection and no
+// memory.
 class WebCacheLoadToken : public NSObject {
 public:
     WebCacheLoadToken() { ++gLoadsNotLanded; }
-    ~WebCacheLoadToken() override { --gLoadsNotLanded; }
+    ~WebCacheLoadToken() override {
+        if (download) download->cancel();
+        --gLoadsNotLanded;
+    }
     WebCacheLoadToken(const WebCacheLoadToken&) = delete;
     WebCacheLoadToken& operator=(const WebCacheLoadToken&) = delete;
+    WebImageOperationPtr download;
 };
 
 }  // namespace
@@ -52,8 +58,8 @@ void setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::string
     view->setImage(placeholder);
     std::weak_ptr<UIImageView> weakView = view;
     std::weak_ptr<WebCacheLoadToken> weakToken = token;
-    WebImageManager::sharedManager()->downloadImageWithURL(
-        url, options, decodeBoundsForView(view, options),
+    token->download = WebImageManager::sharedManager()->downloadImageWithURL(
+        url, options | WebImageHighPriority, decodeBoundsForView(view, options),
         [weakView, weakToken, completion](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                           ImageCacheType cacheType, const std::string& imageURL) {
             auto view = weakView.lock();

@@ -2,8 +2,10 @@
 // Loading a picture by URL into an image view through the image download facility: the
 // placeholder shows at once, the image (when one arrives) and the completion come later on
 // the main queue. A newer load on the same view, or a cancel (a cell being reused), stops the
-// older load from landing: its image is not set and its completion is not called. The picture
-// is decoded for the pixels the view shows (see decodeBoundsForView).
+// older load from landing: its image is not set and its completion is not called, and its
+// download, if one is under way, is cancelled; so is it when the view goes. A view's picture
+// goes before other downloads waiting for a connection. The picture is decoded for the pixels
+// the view shows (see decodeBoundsForView).
 
 #include <cstddef>
 #include <functional>

@@ -12,6 +12,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/ImageCache.h"
 #include "platform/services/webimage/MediaLoader.h"
+#include "platform/services/webimage/PictureQueue.h"
 #include "platform/services/webimage/PicturesInFlight.h"
 
 namespace {
@@ -41,41 +42,90 @@ constexpr std::size_t kBodyStep = 256 * 1024;
 // A picture's body as it arrives, counted in flight at what it holds, in steps as it grows (a
 // declared length is no more than a promise: a body that stalls after it must not hold room it
 // never fills); the load is held while there is no room. The body lies in pages of its own
-// (ReplyBody), so what is counted is what the process holds.
-class PictureLoadClient : public platform::URLLoadClient {
+// (ReplyBody), so what is counted is what the process holds. Its progress goes to the picture
+// queue, which may end it early: given way (a failure) or cancelled (nothing more is said).
+class PictureLoadClient : public platform::URLLoadClient, public std::enable_shared_from_this<PictureLoadClient> {
 public:
     using Done = std::function<void(std::optional<NSData> body, platform::PicturesInFlight::TicketPtr ticket,
                                     NSErrorPtr error)>;
-    PictureLoadClient(platform::PicturesInFlight::TicketPtr ticket, Done done)
-        : ticket_(std::move(ticket)), done_(std::move(done)), body_(0) {}
+    PictureLoadClient(platform::PicturesInFlight::TicketPtr ticket, platform::PictureQueue::EntryPtr entry, Done done)
+        : ticket_(std::move(ticket)),
+          queue_(platform::PictureQueue::shared()),
+          entry_(std::move(entry)),
+          done_(std::move(done)),
+          body_(0) {}
 
     void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override {
-        if (response && response->expectedContentLength() > 0) {
+        if (!response || response->expectedContentLength() <= 0) return;
+        {
+            std::lock_guard lock(mutex_);
             declared_ = static_cast<std::size_t>(response->expectedContentLength());
             body_.expect(declared_);
         }
+        queue_->declaredLength(entry_);
     }
     bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<platform::URLLoad>& load) override {
-        return ticket_->growTo(needed(length), [load] {
-            if (auto held = load.lock()) held->resumeReceiving();
-        });
+        std::lock_guard hold(holdMutex_);
+        bool counted = true;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ticket_) return true;  // ended: the bytes go nowhere
+            counted = ticket_->growTo(needed(length), [weak = weak_from_this(), load] {
+                if (auto self = weak.lock()) {
+                    std::lock_guard hold(self->holdMutex_);
+                    self->queue_->heldForRoom(self->entry_, false);
+                }
+                if (auto held = load.lock()) held->resumeReceiving();
+            });
+        }
+        if (!counted) queue_->heldForRoom(entry_, true);
+        return counted;
     }
     void loadDidReceiveData(const NSData& chunk) override { loadDidReceiveBytes(chunk.bytes(), chunk.length()); }
     void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override {
-        // A transport that does not ask first: the bytes are here, counted as they are.
-        ticket_->countNow(needed(length));
-        if (!refused_ && !body_.append(bytes, length)) refused_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ticket_) return;
+            // A transport that does not ask first: the bytes are here, counted as they are.
+            ticket_->countNow(needed(length));
+            if (!refused_ && !body_.append(bytes, length)) refused_ = true;
+        }
+        queue_->received(entry_, length);
     }
     void loadDidFinish() override {
+        queue_->ended(entry_);
+        std::unique_lock lock(mutex_);
+        if (!ticket_) return;
         if (refused_) {
+            lock.unlock();
             end(std::nullopt, NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum,
                                                        "No memory for the picture"));
             return;
         }
         ticket_->shrinkTo(platform::MappedBytes::roundedToPages(body_.length()));
-        end(body_.take(), nullptr);
+        NSData body = body_.take();
+        lock.unlock();
+        end(std::move(body), nullptr);
     }
-    void loadDidFail(const NSErrorPtr& error) override { end(std::nullopt, error); }
+    void loadDidFail(const NSErrorPtr& error) override {
+        queue_->ended(entry_);
+        end(std::nullopt, error);
+    }
+    // Gave way to a newer picture: a failure that asking again later may mend.
+    void gaveWay() {
+        end(std::nullopt, NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorTimedOut,
+                                                   "The picture gave way to a newer one"));
+    }
+    // Cancelled: nothing is said, and what the body holds goes now.
+    void abandon() {
+        Done done;
+        platform::PicturesInFlight::TicketPtr ticket;
+        NSData body;
+        std::lock_guard lock(mutex_);
+        done = std::move(done_);
+        ticket = std::move(ticket_);
+        body = body_.take();
+    }
 
 private:
     // What the body holds once `more` bytes are in: whole steps, no more than its declared
@@ -87,15 +137,50 @@ private:
         return steps;
     }
     void end(std::optional<NSData> body, NSErrorPtr error) {
-        if (auto done = std::move(done_)) done(std::move(body), std::move(ticket_), std::move(error));
-        ticket_.reset();
+        Done done;
+        platform::PicturesInFlight::TicketPtr ticket;
+        NSData dropped;
+        {
+            std::lock_guard lock(mutex_);
+            done = std::move(done_);
+            ticket = std::move(ticket_);
+            if (!body) dropped = body_.take();
+        }
+        if (done) done(std::move(body), std::move(ticket), std::move(error));
     }
 
+    // Orders a grant's word to the queue after the word that the body waits.
+    std::mutex holdMutex_;
+    std::mutex mutex_;
     platform::PicturesInFlight::TicketPtr ticket_;
+    const std::shared_ptr<platform::PictureQueue> queue_;
+    const platform::PictureQueue::EntryPtr entry_;
     Done done_;
     platform::ReplyBody body_;
     std::size_t declared_ = 0;
     bool refused_ = false;
+};
+
+// What shares a host's connections.
+std::string connectionHost(const std::string& url) {
+    auto parsed = NSURL::URLWithString(url);
+    if (!parsed) return url;
+    const bool secure = parsed->scheme().value_or("") == "https";
+    return parsed->host().value_or("") + ":" + std::to_string(parsed->port().value_or(secure ? 443 : 80));
+}
+
+class PictureDownload : public WebImageOperation {
+public:
+    PictureDownload(platform::PictureQueue::EntryPtr entry, std::weak_ptr<PictureLoadClient> client)
+        : entry_(std::move(entry)), client_(std::move(client)) {}
+    void cancel() override {
+        platform::PictureQueue::shared()->cancel(entry_);
+        if (auto client = client_.lock()) client->abandon();
+    }
+
+private:
+    const platform::PictureQueue::EntryPtr entry_;
+    const std::weak_ptr<PictureLoadClient> client_;
 };
 
 // Up when a download starts, down once its completion ran on the main queue, or once nothing
@@ -138,11 +223,12 @@ void WebImageManager::finished(const std::string& url, bool failed) {
     }
 }
 
-void WebImageManager::downloadImageWithURL(const std::string& url, unsigned options, Completed completed) {
-    downloadImageWithURL(url, options, platform::DecodeBounds{}, std::move(completed));
+WebImageOperationPtr WebImageManager::downloadImageWithURL(const std::string& url, unsigned options,
+                                                          Completed completed) {
+    return downloadImageWithURL(url, options, platform::DecodeBounds{}, std::move(completed));
 }
 
-void WebImageManager::downloadImageWithURL(const std::string& url, unsigned options,
+WebImageOperationPtr WebImageManager::downloadImageWithURL(const std::string& url, unsigned options,
                                            const platform::DecodeBounds& bounds, Completed completed) {
     auto reply = [completed](std::shared_ptr<UIImage> image, NSErrorPtr error, ImageCacheType type, std::string url) {
         dispatch_async(dispatch_get_main_queue(), [=] {
@@ -151,20 +237,20 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
     };
     if (!platform::MediaLoader::isLoadableURL(url)) {
         reply(nullptr, imageError(NSURLErrorBadURL, "Not an image URL"), ImageCacheType::None, url);
-        return;
+        return nullptr;
     }
     if (!(options & WebImageRetryFailed) && isFailedURL(url)) {
         reply(nullptr, imageError(NSURLErrorResourceUnavailable, "The URL failed before"), ImageCacheType::None, url);
-        return;
+        return nullptr;
     }
     const std::string key = cacheKeyForURL(url);
     if (auto image = cache_->imageFromMemoryCacheForKey(key, bounds)) {
         reply(image, nullptr, ImageCacheType::Memory, url);
-        return;
+        return nullptr;
     }
     if (auto image = cache_->imageFromDiskCacheForKey(key, bounds)) {
         reply(image, nullptr, ImageCacheType::Disk, url);
-        return;
+        return nullptr;
     }
     auto self = this->self<WebImageManager>();
     auto underWay = std::make_shared<DownloadUnderWay>();
@@ -177,8 +263,10 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
     };
     // The body counts what it holds as it arrives, until the decode and the disk write are done
     // with it; the decode counts its pixels.
+    auto queue = platform::PictureQueue::shared();
+    auto entry = queue->entry(connectionHost(url), (options & WebImageHighPriority) != 0);
     auto client = std::make_shared<PictureLoadClient>(
-        platform::PicturesInFlight::shared()->openDownload(),
+        platform::PicturesInFlight::shared()->openDownload(), entry,
         [self, key, url, options, bounds, reply = std::move(downloaded)](
             std::optional<NSData> data, platform::PicturesInFlight::TicketPtr ticket, NSErrorPtr error) mutable {
             // On the main queue, as the media loader hands its bodies over.
@@ -199,7 +287,13 @@ void WebImageManager::downloadImageWithURL(const std::string& url, unsigned opti
     auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
     request->setHTTPMethod("GET");
     request->limitAsMediaDownload(kWebImageMaximumLength);
-    platform::startURLLoad(request, std::move(client));
+    std::weak_ptr<PictureLoadClient> weakClient = client;
+    queue->enqueue(
+        entry, [request, client]() mutable { return platform::startURLLoad(request, std::move(client)); },
+        [weakClient] {
+            if (auto client = weakClient.lock()) client->gaveWay();
+        });
+    return std::make_shared<PictureDownload>(std::move(entry), std::move(weakClient));
 }
 
 void WebImageManager::decode(std::shared_ptr<const NSData> body, const std::string& key, const std::string& url,

@@ -3,10 +3,10 @@
 // failing that, downloaded as the media loader would (http and https only, 2xx only, at most
 // kWebImageMaximumLength bytes), its body counted in flight as it arrives (PicturesInFlight.h),
 // decoded (PNG or JPEG, no larger than the caller's bounds) and kept in the cache under the
-// URL. A
-// URL that failed to give an image is remembered and not asked again unless the caller asks
-// for a retry; nothing is cached for it. Completions run on the main queue, after the call
-// returned.
+// URL. Downloads take their turn for a connection (PictureQueue.h): one may give way to a newer
+// one, ending with a time-out. A URL that failed to give an image is remembered and not asked
+// again unless the caller asks for a retry; nothing is cached for it. Completions run on the
+// main queue, after the call returned.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,12 +33,23 @@ enum WebImageOptions : unsigned {
     // The whole picture (within kFullPictureSide) whatever the view's size: for a viewer that
     // zooms into it.
     WebImageFullPicture = 1u << 2,
+    // For a view on screen: goes before other downloads waiting for a connection.
+    WebImageHighPriority = 1u << 3,
 };
 
 enum class ImageCacheType { None, Disk, Memory };
 
 // The largest picture body the facility downloads.
 inline constexpr std::uint64_t kWebImageMaximumLength = 16ull * 1024 * 1024;
+
+// A download under way. cancel() ends it without a completion: a waiting one never starts, a
+// running one lets go of its connection and of what its body holds at once.
+class WebImageOperation {
+public:
+    virtual ~WebImageOperation() = default;
+    virtual void cancel() = 0;
+};
+using WebImageOperationPtr = std::shared_ptr<WebImageOperation>;
 
 class WebImageManager : public NSObject {
 public:
@@ -48,13 +59,14 @@ public:
     static std::shared_ptr<WebImageManager> sharedManager();
     explicit WebImageManager(std::shared_ptr<ImageCache> cache);
 
-    // The image of the URL; exactly one completion. A URL that is not one, or one that failed
-    // before (without WebImageRetryFailed), ends with an error and no download.
-    void downloadImageWithURL(const std::string& url, unsigned options, Completed completed);
+    // The image of the URL; exactly one completion, unless the download is cancelled. A URL
+    // that is not one, or one that failed before (without WebImageRetryFailed), ends with an
+    // error and no download. The download, when one starts (nullptr when the answer needs none).
+    WebImageOperationPtr downloadImageWithURL(const std::string& url, unsigned options, Completed completed);
     // The same, decoded within the bounds (the pixels of the view that shows it): a picture
     // kept in memory serves when it is at least that large, else it is decoded again.
-    void downloadImageWithURL(const std::string& url, unsigned options, const platform::DecodeBounds& bounds,
-                              Completed completed);
+    WebImageOperationPtr downloadImageWithURL(const std::string& url, unsigned options,
+                                              const platform::DecodeBounds& bounds, Completed completed);
 
     // Downloads started and not yet handed to their completion (a cache hit is none): what a
     // screen still waits for.

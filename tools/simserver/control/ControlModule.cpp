@@ -372,7 +372,7 @@ void controlAvatar(ServerContext& ctx, const Json& body, const httplib::Request&
     auto user = controlUserNamed(ctx, body);
     if (!user) return answerControl(res, kCodeNoAccount, "no user with that phone or cid");
     const std::string kind = body.contains("picture") && body["picture"].is_string() ? body["picture"].get<std::string>() : "";
-    if (!isTestPictureKind(kind)) return answerControl(res, kCodeBadValue, "picture is ordinary, fat or endless");
+    if (!isTestPictureKind(kind)) return answerControl(res, kCodeBadValue, "picture is ordinary, fat, endless, stalling or trickling");
     user->logoUrl = user->bigLogoUrl = testPictureUrl(ctx, kind, user->cid);
     if (!ctx.world.saveUser(*user)) return answerControl(res, 500, "the user could not be stored");
     answerControl(res, kCodeOk, "ok", {{"logourl", user->logoUrl}});

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstdint>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "tools/simserver/core/Reply.h"
@@ -91,7 +93,9 @@ void answerRefusal(httplib::Response& res, int status, int code, const std::stri
 
 }  // namespace
 
-bool isTestPictureKind(const std::string& kind) { return kind == "ordinary" || kind == "fat" || kind == "endless"; }
+bool isTestPictureKind(const std::string& kind) {
+    return kind == "ordinary" || kind == "fat" || kind == "endless" || kind == "stalling" || kind == "trickling";
+}
 
 std::string testPictureUrl(const ServerContext& context, const std::string& kind, const std::string& name) {
     return context.apiBase + "/__sim/pictures/" + kind + "/" + name + ".png";
@@ -124,11 +128,13 @@ void serveTestPictures(ServerContext&, httplib::Server& server, bool control) {
     struct Counts {
         std::atomic<long long> asked{0};
         std::atomic<long long> ended{0};
+        std::atomic<long long> ordinarySent{0};
     };
     auto counts = std::make_shared<Counts>();
     server.Get("/__sim/pictures", [control, counts, kOff](const httplib::Request&, httplib::Response& res) {
         if (!control) return answerRefusal(res, 403, kCodeControlOff, kOff);
-        res.set_content(nlohmann::json{{"code", kCodeOk}, {"message", "ok"}, {"asked", counts->asked.load()}, {"ended", counts->ended.load()}}.dump(),
+        res.set_content(nlohmann::json{{"code", kCodeOk}, {"message", "ok"}, {"asked", counts->asked.load()}, {"ended", counts->ended.load()},
+                                        {"ordinary_sent", counts->ordinarySent.load()}}.dump(),
                         "application/json; charset=utf-8");
     });
     server.Get(R"(/__sim/pictures/([a-z]+)/([0-9A-Za-z_-]+)\.png)", [control, counts, kOff](const httplib::Request& req, httplib::Response& res) {
@@ -147,13 +153,48 @@ void serveTestPictures(ServerContext&, httplib::Server& server, bool control) {
                 ended);
             return;
         }
-        const std::string& body = kind == "fat" ? fatTestPicture() : ordinaryPicture();
+        // A pause that ends early when the reader has gone; false then.
+        const auto waitWhileRead = [](httplib::DataSink& sink, int tenths) {
+            for (int i = 0; i < tenths; ++i) {
+                if (sink.is_writable && !sink.is_writable()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return true;
+        };
+        if (kind == "stalling") {
+            res.set_content_provider(
+                kStallingDeclaredBytes, "image/png",
+                [waitWhileRead, start = endlessTestPictureStart()](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(start.data(), start.size());
+                    if (offset < kStallingSentBytes) {
+                        return sink.write(endlessPiece().data(), std::min({length, kPieceBytes, kStallingSentBytes - offset}));
+                    }
+                    return waitWhileRead(sink, 100) && sink.write(endlessPiece().data(), 1);
+                },
+                ended);
+            return;
+        }
+        if (kind == "trickling") {
+            res.set_chunked_content_provider(
+                "image/png",
+                [waitWhileRead, start = endlessTestPictureStart()](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(start.data(), start.size());
+                    return waitWhileRead(sink, 1) && sink.write(endlessPiece().data(), 8 * 1024);
+                },
+                ended);
+            return;
+        }
+        const bool fat = kind == "fat";
+        const std::string& body = fat ? fatTestPicture() : ordinaryPicture();
         res.set_content_provider(
             body.size(), "image/png",
             [&body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return sink.write(body.data() + offset, std::min(length, kPieceBytes));
             },
-            ended);
+            [counts, fat](bool whole) {
+                ++counts->ended;
+                if (whole && !fat) ++counts->ordinarySent;
+            });
     });
 }
 

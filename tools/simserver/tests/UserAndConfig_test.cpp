@@ -172,6 +172,37 @@ TEST_F(UserTest, AvatarControlServesThePicturesItNames) {
     }
     EXPECT_EQ(counts["asked"], 3);
     EXPECT_EQ(counts["ended"], 3);
+    EXPECT_EQ(counts["ordinary_sent"], 1);
+
+    // The stalling body declares 16 MiB and sends all but its last 64 KiB at once; the
+    // trickling one declares nothing and goes on a piece at a time.
+    std::string declared = "none";
+    std::size_t stallingRead = 0;
+    reader.Get(
+        servedAs("stalling"),
+        [&](const httplib::Response& response) {
+            declared = response.get_header_value("Content-Length");
+            return true;
+        },
+        [&](const char*, std::size_t length) {
+            stallingRead += length;
+            return stallingRead < simserver::kStallingSentBytes;
+        });
+    EXPECT_EQ(declared, std::to_string(simserver::kStallingDeclaredBytes));
+    EXPECT_EQ(stallingRead, simserver::kStallingSentBytes);
+    std::string trickleStart;
+    reader.Get(
+        servedAs("trickling"),
+        [&](const httplib::Response& response) {
+            declared = response.get_header_value("Content-Length");
+            return true;
+        },
+        [&](const char* data, std::size_t length) {
+            trickleStart.append(data, length);
+            return trickleStart.size() < 41 + 3 * 8 * 1024;
+        });
+    EXPECT_EQ(declared, "");
+    EXPECT_EQ(trickleStart.substr(0, 41), simserver::endlessTestPictureStart());
 
     struct Case {
         const char* what;

@@ -1,0 +1,85 @@
+#pragma once
+// Which picture downloads hold a connection. A host gives pictures as many places at once as the
+// transport opens connections to it (kPlacesPerHost); the others wait here, pictures for views
+// first (WebImageHighPriority), then in the order asked, so that a queue inside the transport
+// never decides. A download its caller cancels (its view gone or reused) leaves its place at
+// once. A download gives way to a newer one that waits (for a place, or for room in
+// PicturesInFlight) when its body has made no progress for kStalledAfter, or has no declared
+// length and has held its place for kEndlessHoldsFor: a body near its end that trickles a byte
+// now and then, or one that never ends, holds neither a connection nor memory for long.
+// Thread-safe; times on the one clock (virtual in tests).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/base/NSObject.h"
+
+namespace platform {
+
+class URLLoad;
+
+class PictureQueue : public NSObject {
+public:
+    // libcurl opens at most this many connections to a host.
+    static constexpr std::size_t kPlacesPerHost = 6;
+    static constexpr double kStalledAfter = 10;
+    static constexpr double kEndlessHoldsFor = 10;
+    // Fewer bytes than this are no progress (a byte now and then keeps a body stalled).
+    static constexpr std::size_t kProgressBytes = 4 * 1024;
+
+    static std::shared_ptr<PictureQueue> shared();
+
+    // Starts the download's load (called once, on whichever thread let it in).
+    using Start = std::function<std::shared_ptr<URLLoad>()>;
+    // Ends a download that gives way (its load already cancelled): the caller hears a failure.
+    using GiveWay = std::function<void()>;
+
+    class Entry;
+    using EntryPtr = std::shared_ptr<Entry>;
+
+    // A download to come; `host` is what shares the connections ("host:port").
+    EntryPtr entry(std::string host, bool highPriority);
+    // Starts it when its turn comes (at once when a place is free).
+    void enqueue(const EntryPtr& entry, Start start, GiveWay giveWay);
+    // The body's bytes as they arrive; a declared length; the body held for room in flight or
+    // let go on (when held, whether anything gives way is looked at on the main queue).
+    void received(const EntryPtr& entry, std::size_t bytes);
+    void declaredLength(const EntryPtr& entry);
+    void heldForRoom(const EntryPtr& entry, bool held);
+    // The load ended by itself: its place goes to the next.
+    void ended(const EntryPtr& entry);
+    // The caller no longer wants it: a waiting one never starts, a running one is cancelled.
+    void cancel(const EntryPtr& entry);
+
+    std::size_t running(const std::string& host) const;
+    std::size_t waiting() const;
+
+private:
+    using Entries = std::list<EntryPtr>;
+    struct Moves {
+        std::list<std::pair<EntryPtr, Start>> starts;
+        std::list<std::pair<std::shared_ptr<URLLoad>, GiveWay>> givingWay;
+        double checkAt = std::numeric_limits<double>::infinity();  // when a running download may have to give way
+    };
+    // Under the lock: the waiting downloads that may start now, and the running ones that give way.
+    Moves movesLocked();
+    void leaveLocked(Entry& entry);
+    void carryOut(Moves moves);
+    void checkLater(double at);
+    void check();
+
+    mutable std::mutex mutex_;
+    Entries waiting_;
+    Entries running_;
+    std::uint64_t nextOrder_ = 0;
+    bool checkArmed_ = false;
+    double checkArmedAt_ = 0;
+};
+
+}  // namespace platform
