@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -61,11 +62,42 @@ bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& me
     return checked.has_value();
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& member, Sign sign) {
-    double wide = member;
-    const bool read = readInto(object, key, wide, sign);
-    member = static_cast<float>(wide);
-    return read;
+std::int64_t KLReplyMoney::fen(double yuan) {
+    constexpr double kBound = 1e13;  // yuan: far beyond the limit, far within the type
+    if (std::isnan(yuan)) return 0;
+    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * 100;
+    // Rounded on the decimal the amount was written as (its shortest text), so 1.005 is 101
+    // fen although its double lies just below 1.005.
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(yuan), std::chars_format::fixed);
+    if (error != std::errc()) return std::llround(yuan * 100);
+    std::int64_t whole = 0;
+    const char* c = text;
+    for (; c != end && *c != '.'; ++c) whole = whole * 10 + (*c - '0');
+    int digits[3] = {0, 0, 0};
+    if (c != end) ++c;
+    for (int i = 0; i < 3 && c != end; ++i, ++c) digits[i] = *c - '0';
+    std::int64_t fen = whole * 100 + digits[0] * 10 + digits[1];
+    if (digits[2] >= 5) ++fen;
+    return yuan < 0 ? -fen : fen;
+}
+
+double KLReplyMoney::sum(std::initializer_list<double> amounts) {
+    std::int64_t total = 0;
+    for (const double amount : amounts) total += fen(amount);
+    return yuanOf(total);
+}
+
+double KLReplyMoney::priceLess(double price, double off, std::initializer_list<double> added) {
+    std::int64_t total = std::max<std::int64_t>(fen(price) - fen(off), 0);
+    for (const double amount : added) total += fen(amount);
+    return yuanOf(total);
+}
+
+double KLReplyMoney::toTenth(double amount) {
+    const std::int64_t f = fen(amount);
+    const std::int64_t tenths = (f < 0 ? -f : f) / 10 + ((f < 0 ? -f : f) % 10 >= 5 ? 1 : 0);
+    return yuanOf((f < 0 ? -tenths : tenths) * 10);
 }
 
 std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {

@@ -93,10 +93,7 @@ TEST(KLReplyMoney, EveryReaderOfAValueAgrees) {
             double wide = 7;
             EXPECT_EQ(KLReplyMoney::readInto(object, "sum", wide, sign), want.has_value());
             EXPECT_DOUBLE_EQ(wide, want.value_or(0)) << "a refused amount leaves 0";
-            float narrow = 7;
-            EXPECT_EQ(KLReplyMoney::readInto(object, "sum", narrow, sign), want.has_value());
-            EXPECT_FLOAT_EQ(narrow, static_cast<float>(want.value_or(0)));
-            EXPECT_FALSE(narrow == 0 && std::signbit(narrow));
+            EXPECT_FALSE(wide == 0 && std::signbit(wide));
             if (c.value.is_number()) expectAmount(KLReplyMoney::amount(c.value.get<double>(), sign), want, c.name);
         }
     }
@@ -111,9 +108,9 @@ TEST(KLReplyMoney, AMissingOrNullAmountIsTheReadersDefault) {
     for (const Json& object : {Json::object(), Json{{"sum", nullptr}}, Json::array(), Json()}) {
         EXPECT_EQ(KLReplyMoney::amountOf(object, "sum"), 0.0) << object;
         EXPECT_EQ(KLReplyMoney::amountOf(object, "sum", std::nullopt), std::nullopt) << object;
-        float member = 3.5f;
+        double member = 3.5;
         EXPECT_TRUE(KLReplyMoney::readInto(object, "sum", member)) << object;
-        EXPECT_EQ(member, 3.5f) << object;
+        EXPECT_EQ(member, 3.5) << object;
     }
 }
 
