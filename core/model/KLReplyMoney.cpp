@@ -62,25 +62,31 @@ bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& me
     return checked.has_value();
 }
 
-std::int64_t KLReplyMoney::fen(double yuan) {
+namespace {
+
+// The amount in units of 10^-places yuan (places 1 or 2), the nearest to the decimal it was
+// written as (its shortest text), halves away from zero: 1.005 is 101 fen although its double
+// lies just below 1.005. Rounded once, from the decimal, so 3.449 is 3.4 and not 3.45 then 3.5.
+std::int64_t roundedUnits(double yuan, int places) {
     constexpr double kBound = 1e13;  // yuan: far beyond the limit, far within the type
+    const std::int64_t scale = places == 1 ? 10 : 100;
     if (std::isnan(yuan)) return 0;
-    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * 100;
-    // Rounded on the decimal the amount was written as (its shortest text), so 1.005 is 101
-    // fen although its double lies just below 1.005.
+    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * scale;
     char text[64];
     const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(yuan), std::chars_format::fixed);
-    if (error != std::errc()) return std::llround(yuan * 100);
-    std::int64_t whole = 0;
+    if (error != std::errc()) return std::llround(yuan * static_cast<double>(scale));
+    std::int64_t units = 0;
     const char* c = text;
-    for (; c != end && *c != '.'; ++c) whole = whole * 10 + (*c - '0');
-    int digits[3] = {0, 0, 0};
+    for (; c != end && *c != '.'; ++c) units = units * 10 + (*c - '0');
     if (c != end) ++c;
-    for (int i = 0; i < 3 && c != end; ++i, ++c) digits[i] = *c - '0';
-    std::int64_t fen = whole * 100 + digits[0] * 10 + digits[1];
-    if (digits[2] >= 5) ++fen;
-    return yuan < 0 ? -fen : fen;
+    for (int i = 0; i < places; ++i) units = units * 10 + (c != end ? *c++ - '0' : 0);
+    if (c != end && *c >= '5') ++units;
+    return yuan < 0 ? -units : units;
 }
+
+}  // namespace
+
+std::int64_t KLReplyMoney::fen(double yuan) { return roundedUnits(yuan, 2); }
 
 double KLReplyMoney::sum(std::initializer_list<double> amounts) {
     std::int64_t total = 0;
@@ -94,11 +100,7 @@ double KLReplyMoney::priceLess(double price, double off, std::initializer_list<d
     return yuanOf(total);
 }
 
-double KLReplyMoney::toTenth(double amount) {
-    const std::int64_t f = fen(amount);
-    const std::int64_t tenths = (f < 0 ? -f : f) / 10 + ((f < 0 ? -f : f) % 10 >= 5 ? 1 : 0);
-    return yuanOf((f < 0 ? -tenths : tenths) * 10);
-}
+double KLReplyMoney::toTenth(double amount) { return yuanOf(roundedUnits(amount, 1) * 10); }
 
 std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
     const auto price = amountOf(ride, "price");

@@ -57,7 +57,8 @@ public:
     static double sum(std::initializer_list<double> amounts);
     // max(0, price − off) + the amounts added, in whole fen (a price less a coupon, plus fees).
     static double priceLess(double price, double off, std::initializer_list<double> added = {});
-    // The amount to the nearest tenth of a yuan, halves away from zero (3.45 gives 3.5).
+    // The amount to the nearest tenth of a yuan, halves away from zero, rounded once from its
+    // decimal (3.45 gives 3.5, 3.449 gives 3.4).
     static double toTenth(double amount);
 
     // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
