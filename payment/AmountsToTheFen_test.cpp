@@ -35,11 +35,11 @@
 
 namespace amounts_to_the_fen {
 
-constexpr const char* kWalletPath = "/V3/User/getUserPayaccountInfo";
-constexpr const char* kPayInfoPath = "/V3/BookingPassenger/getRidePayInfo";
-constexpr const char* kSubmitPath = "/V3/BookingPassenger/submitBookingRideOrder";
-constexpr const char* kBankListPath = "/V3/Common/getBankList";
-constexpr const char* kBankWithdrawPath = "/V3/Menu/submitWithdrawalRequest";
+constexpr const char* kWalletInfoPath = "/V3/User/getUserPayaccountInfo";
+constexpr const char* kRidePayInfoPath = "/V3/BookingPassenger/getRidePayInfo";
+constexpr const char* kPaySubmitPath = "/V3/BookingPassenger/submitBookingRideOrder";
+constexpr const char* kBankNamesPath = "/V3/Common/getBankList";
+constexpr const char* kCardWithdrawalPath = "/V3/Menu/submitWithdrawalRequest";
 
 // The fare every row pays: the largest amount.
 constexpr double kFare = 999999.99;
@@ -98,7 +98,7 @@ protected:
                               {"todayIncome", row.size},
                               {"withdrawInfo", {{"withdrawEnable", 1}}},
                               {"alipayWithdrawInfo", {{"withdrawEnable", 1}}}}}};
-        peer.answer(kWalletPath, 200, reply.dump());
+        peer.answer(kWalletInfoPath, 200, reply.dump());
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLPurseViewController::kShowDateKey);
         auto navigation = freshNavigation();
         purse = std::dynamic_pointer_cast<KLPurseViewController>(
@@ -118,8 +118,8 @@ protected:
                             {"payInfo",
                              {{"ride_money", kFare}, {"availableCoupons_count", 0}, {"payaccount_info", {{"total_balance", row.amount}}}}},
                             {"payment_info", {{{"id", 1}, {"name", "微信支付"}, {"state", 1}, {"fold", 0}}}}};
-        peer.answer(kPayInfoPath, 200, reply.dump());
-        peer.answer(kSubmitPath, 200, R"({"code":215,"message":"稍后再试"})");  // the page stays
+        peer.answer(kRidePayInfoPath, 200, reply.dump());
+        peer.answer(kPaySubmitPath, 200, R"({"code":215,"message":"稍后再试"})");  // the page stays
         auto navigation = freshNavigation();
         page = alloc<KLPayChooseViewController>();
         page->init();
@@ -137,8 +137,8 @@ protected:
                                                         {"driverinfo", {{"allVerified", 3}}}});
         ASSERT_TRUE(user && user->payaccount_info);
         GlobalObj::setUserInfoEntity(user);
-        peer.answer(kBankListPath, 200, R"({"code":0,"message":"成功","list":[{"cid":"2","bank_name":"中国建设银行","logo_image_url":""}]})");
-        peer.answer(kBankWithdrawPath, 200, R"({"code":215,"message":"稍后再试"})");
+        peer.answer(kBankNamesPath, 200, R"({"code":0,"message":"成功","list":[{"cid":"2","bank_name":"中国建设银行","logo_image_url":""}]})");
+        peer.answer(kCardWithdrawalPath, 200, R"({"code":215,"message":"稍后再试"})");
         auto card = alloc<WithdrawEntity>();
         card->bankCid = "2";
         card->subbankCity = "广州";
@@ -206,7 +206,7 @@ TEST_F(AmountsToTheFen, ThePayPageShowsAndSendsEachFen) {
         EXPECT_EQ(list->needPayLabel->text(), row.needPay);
 
         if (*row.sentMoney) page->payChooseView()->setPayType(std::string("weixin"));
-        const std::size_t before = peer.requestsTo(kSubmitPath).size();
+        const std::size_t before = peer.requestsTo(kPaySubmitPath).size();
         page->payAction();
         ui.settle();
         if (!*row.sentMoney) {
@@ -214,8 +214,8 @@ TEST_F(AmountsToTheFen, ThePayPageShowsAndSendsEachFen) {
             EXPECT_TRUE(shows("该订单应付999999.99元，将全部从余额中扣除。")) << screenTexts();
             tap("确定");
         }
-        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kSubmitPath).size() > before; }, 20));
-        const std::string body = peer.requestsTo(kSubmitPath).back().body;
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kPaySubmitPath).size() > before; }, 20));
+        const std::string body = peer.requestsTo(kPaySubmitPath).back().body;
         EXPECT_EQ(fieldOf(body, "sum"), "999999.990000") << body;
         EXPECT_EQ(fieldOf(body, "balance_credit"), row.sentBalance) << body;
         EXPECT_EQ(fieldOf(body, "money"), row.sentMoney) << body;
@@ -241,10 +241,10 @@ TEST_F(AmountsToTheFen, TheWithdrawalTakesTheBalanceToTheFen) {
         EXPECT_EQ(typeAmount(row.amount), enough ? "" : "提现金额不能小于10元哦");
         if (!enough) continue;
         ASSERT_TRUE(draw->submitItem() && draw->submitItem()->isEnabled());
-        const std::size_t before = peer.requestsTo(kBankWithdrawPath).size();
+        const std::size_t before = peer.requestsTo(kCardWithdrawalPath).size();
         draw->comit();
-        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kBankWithdrawPath).size() > before && !draw->submitting(); }, 20));
-        EXPECT_EQ(fieldOf(peer.requestsTo(kBankWithdrawPath).back().body, "money"), row.amount);
+        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kCardWithdrawalPath).size() > before && !draw->submitting(); }, 20));
+        EXPECT_EQ(fieldOf(peer.requestsTo(kCardWithdrawalPath).back().body, "money"), row.amount);
         ui.settle();
         advance(3);  // the refusal's toast goes
     }

@@ -266,7 +266,7 @@ TEST(KLReplyMoney, TheOrdersAmountsAreNeverBelowZero) {
         auto insurance = InsuranceOrderEntity::fromDictionary(Json{{"insurance_fee", c.value}});
         ASSERT_EQ(insurance != nullptr, want.has_value());
         if (insurance) {
-            EXPECT_FLOAT_EQ(insurance->insurance_fee, static_cast<float>(*want));
+            EXPECT_DOUBLE_EQ(insurance->insurance_fee, *want);
         }
     }
 }
@@ -292,7 +292,7 @@ TEST(KLReplyMoney, ARideKeepsOnlyTheOrdersThatPassTheirCheck) {
     EXPECT_DOUBLE_EQ(record->order_list[0]->sum, 30);
     ASSERT_EQ(record->insurance_order_list.size(), 1u);
     EXPECT_EQ(record->insurance_order_list[0]->_id, 7);
-    EXPECT_FLOAT_EQ(record->insurance_order_list[0]->insurance_fee, 1.5f);
+    EXPECT_EQ(record->insurance_order_list[0]->insurance_fee, 1.5);
 
     // The same through the archive a screen keeps.
     auto again = RideEntity::fromJSONString(record->toJSONString());
