@@ -30,6 +30,26 @@ const Json* present(const Json& object, std::string_view key) {
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
+// The amount in units of 10^-places yuan (places 1 or 2), the nearest to the decimal it was
+// written as (its shortest text), halves away from zero: 1.005 is 101 fen although its double
+// lies just below 1.005. Rounded once, from the decimal, so 3.449 is 3.4 and not 3.45 then 3.5.
+std::int64_t roundedUnits(double yuan, int places) {
+    constexpr double kBound = 1e13;  // yuan: far beyond the limit, far within the type
+    const std::int64_t scale = places == 1 ? 10 : 100;
+    if (std::isnan(yuan)) return 0;
+    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * scale;
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(yuan), std::chars_format::fixed);
+    if (error != std::errc()) return std::llround(yuan * static_cast<double>(scale));
+    std::int64_t units = 0;
+    const char* c = text;
+    for (; c != end && *c != '.'; ++c) units = units * 10 + (*c - '0');
+    if (c != end) ++c;
+    for (int i = 0; i < places; ++i) units = units * 10 + (c != end ? *c++ - '0' : 0);
+    if (c != end && *c >= '5') ++units;
+    return yuan < 0 ? -units : units;
+}
+
 }  // namespace
 
 std::optional<double> KLReplyMoney::amount(double value, Sign sign) {
@@ -61,30 +81,6 @@ bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& me
     member = checked.value_or(0);
     return checked.has_value();
 }
-
-namespace {
-
-// The amount in units of 10^-places yuan (places 1 or 2), the nearest to the decimal it was
-// written as (its shortest text), halves away from zero: 1.005 is 101 fen although its double
-// lies just below 1.005. Rounded once, from the decimal, so 3.449 is 3.4 and not 3.45 then 3.5.
-std::int64_t roundedUnits(double yuan, int places) {
-    constexpr double kBound = 1e13;  // yuan: far beyond the limit, far within the type
-    const std::int64_t scale = places == 1 ? 10 : 100;
-    if (std::isnan(yuan)) return 0;
-    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * scale;
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(yuan), std::chars_format::fixed);
-    if (error != std::errc()) return std::llround(yuan * static_cast<double>(scale));
-    std::int64_t units = 0;
-    const char* c = text;
-    for (; c != end && *c != '.'; ++c) units = units * 10 + (*c - '0');
-    if (c != end) ++c;
-    for (int i = 0; i < places; ++i) units = units * 10 + (c != end ? *c++ - '0' : 0);
-    if (c != end && *c >= '5') ++units;
-    return yuan < 0 ? -units : units;
-}
-
-}  // namespace
 
 std::int64_t KLReplyMoney::fen(double yuan) { return roundedUnits(yuan, 2); }
 
