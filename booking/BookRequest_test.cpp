@@ -107,14 +107,20 @@ TEST_F(BookRequestTest, BookingParametersPerKind) {
         {"same city", [](KLBookInfo& i) { i.initiatorComment = "我在路边等"; }, 3,
          {{"price", "25.000000"}, {"time_type", "2"}, {"multi_ride", "0"}, {"check_code", ""}, {"initiator_comment", "我在路边等"},
           {"plan_start_time", "20160727120000"}, {"start_baidu_city_id", std::nullopt}}},
-        {"same city, 1+1 and a fee, the price in single precision",
+        {"same city, 1+1 and a fee, the price added in whole fen",
          [](KLBookInfo& i) {
              i.isMultiRide = true;
              i.thanksFee = 5;
-             i.suggestPrice = 25.4f;
+             i.suggestPrice = 25.4;
              i.checkCode = "123456";
          },
          1, {{"multi_ride", "1"}, {"price", "30.400000"}, {"tip_price", "5"}, {"check_code", "123456"}, {"initiator_comment", std::nullopt}}},
+        {"a price beyond 2^17 yuan keeps its fen",
+         [](KLBookInfo& i) {
+             i.thanksFee = 5;
+             i.suggestPrice = 200000.01;
+         },
+         3, {{"price", "200005.010000"}, {"tip_price", "5"}}},
         {"intercity: no 1+1 even when chosen", [](KLBookInfo& i) { i.isMultiRide = true; }, 7,
          {{"multi_ride", "0"}, {"check_code", ""}, {"start_baidu_city_id", "2037"}, {"end_baidu_city_id", "2037"}}},
         {"tourism: no check code",
@@ -199,8 +205,8 @@ TEST_F(BookRequestTest, RepliesMapOntoThePriceAndTheRide) {
         ASSERT_TRUE(runUntil([&] { return prices.size() == static_cast<std::size_t>(i + 1); }));
     }
     ASSERT_TRUE(prices[0] && prices[1]);
-    EXPECT_FLOAT_EQ(prices[0]->suggest_price, 25.5f);
-    EXPECT_FLOAT_EQ(prices[0]->coupon_price, 5);
+    EXPECT_EQ(prices[0]->suggest_price, 25.5);
+    EXPECT_EQ(prices[0]->coupon_price, 5);
     EXPECT_EQ(prices[0]->multi_save_price_info, "15%");
     ASSERT_TRUE(prices[0]->tip_info);
     EXPECT_EQ(prices[0]->tip_info->recommend_price, 5);
@@ -250,7 +256,7 @@ TEST_F(BookRequestTest, RepliesMapOntoThePriceAndTheRide) {
     KLBookRequest::sendPriceRequestWithBookInfo(*record(), 3, [&](auto, const PriceEntityRef& p, auto) { signless = p; }, nullptr);
     ASSERT_TRUE(runUntil([&] { return signless != nullptr; }));
     EXPECT_FALSE(std::signbit(signless->suggest_price));
-    EXPECT_FLOAT_EQ(signless->coupon_price, 5.5f);
+    EXPECT_EQ(signless->coupon_price, 5.5);
 
     // A type without a path fails with a text to show, and sends nothing.
     const auto before = net().requestLog().size();

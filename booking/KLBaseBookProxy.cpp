@@ -442,7 +442,7 @@ void KLBaseBookProxy::p_configureFunctionView(const std::shared_ptr<KLFunctionVi
     std::weak_ptr<KLBaseBookProxy> weak = self<KLBaseBookProxy>();
     std::weak_ptr<KLFunctionView> weakBar = functionView;
     std::weak_ptr<KLPriceView> weakPrice = priceView;
-    functionView->setBlockThanksFeeSetted([weakBar, weakPrice, multiRide, roundway](float fee) {
+    functionView->setBlockThanksFeeSetted([weakBar, weakPrice, multiRide, roundway](double fee) {
         auto bar = weakBar.lock();
         auto panel = weakPrice.lock();
         if (!panel) return;
@@ -558,7 +558,7 @@ void KLBaseBookProxy::p_fillFormFromRide(RideEntity& ride, const std::shared_ptr
     addressView->setStartLocation(start);
     addressView->setEndLocation(end);
     functionView->setInitiatorComment(ride.origin_initiator_comment);
-    priceView->setThanksfee(static_cast<float>(ride.thanksFee()));
+    priceView->setThanksfee(ride.thanksFee());
     functionView->updateThanksFee(static_cast<long>(priceView->thanksfee()));
     if (personCountView) {
         personCountView->setPersonCount(ride.person_num);

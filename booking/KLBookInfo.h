@@ -36,12 +36,12 @@ public:
     KLLocationRef startLocation;
     KLLocationRef endLocation;
     std::int64_t personCount = 0;
-    float thanksFee = 0;  // yuan
+    double thanksFee = 0;  // yuan
     std::int64_t rideType = 0;
     std::int64_t rideCategory = 0;
     std::optional<std::string> planStartTime;   // "yyyyMMddHHmmss"
     std::optional<std::string> planReturnTime;  // of a tourism round trip
-    float suggestPrice = 0;                     // the suggested price the price panel shows
+    double suggestPrice = 0;                    // the suggested price the price panel shows
     std::int32_t timeType = 0;                  // 0 exact, 1 any time, 2 within 15 minutes
     std::optional<std::string> checkCode;       // after a refusal with 212
     bool isMultiRide = false;

@@ -4,6 +4,7 @@
 
 #include "core/api/HttpManager.h"
 #include "core/api/KLPhpClient.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/text/NSString.h"
@@ -54,8 +55,7 @@ bool KLBookRequest::isTourismType(std::int64_t rideType) { return rideType == 21
 bool KLBookRequest::isTransportType(std::int64_t rideType) { return rideType == 22; }
 
 std::string KLBookRequest::priceText(const KLBookInfo& info) {
-    const float sum = info.suggestPrice + info.thanksFee;
-    return NSString::stringWithFormat("%f", {static_cast<double>(sum)});
+    return NSString::stringWithFormat("%f", {KLReplyMoney::sum({info.suggestPrice, info.thanksFee})});
 }
 
 ValueDictionary KLBookRequest::p_commonParamsWithBookInfo(const KLBookInfo& info) {

@@ -73,6 +73,6 @@ public:
                                             Failure failure);
     static void sendAdRequestWithRideType(std::int64_t rideType, AdCompletion completion);
 
-    // "%f" of the suggested price plus the fee, summed in single precision (no coupon off).
+    // "%f" of the suggested price plus the fee, summed in whole fen (no coupon off).
     static std::string priceText(const KLBookInfo& info);
 };

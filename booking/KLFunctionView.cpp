@@ -274,7 +274,7 @@ void KLFunctionView::showPickerWithType(std::int64_t rideType, const std::shared
 void KLFunctionView::chooseViewDidSelectWithStyle(const std::shared_ptr<KLSettingChooseView>& view, long) {
     if (hidePricePickerTF_) hidePricePickerTF_->resignFirstResponder();
     UsageAnalytics::primary()->event("taxi_passenger_addtips_success");
-    if (blockThanksFeeSetted_ && view) blockThanksFeeSetted_(static_cast<float>(view->currentNum()));
+    if (blockThanksFeeSetted_ && view) blockThanksFeeSetted_(static_cast<double>(view->currentNum()));
 }
 
 void KLFunctionView::chooseViewDidCancel(const std::shared_ptr<KLSettingChooseView>&) {

@@ -36,7 +36,7 @@ class KLFunctionView : public UIView,
                        public KLSelectFriendSegmentControllerDelegate {
 public:
     using Block = std::function<void()>;
-    using FeeBlock = std::function<void(float fee)>;
+    using FeeBlock = std::function<void(double fee)>;
     static constexpr CGFloat kColumnHeight = 50;
 
     void initWithFrame(const CGRect& frame) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/KLReplyMoney.h"
 #include "core/store/CommonConfigsEntity.h"
 #include "core/store/KLCommonConfigsManager.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -103,7 +104,7 @@ constexpr UIViewAutoresizing kPriceKeepsRight = UIViewAutoresizingFlexibleLeftMa
     return true;
 }();
 
-std::string yuan(float amount) { return NSString::stringWithFormat("%.2f元", {static_cast<double>(amount)}); }
+std::string yuan(double amount) { return NSString::stringWithFormat("%.2f元", {amount}); }
 
 }  // namespace
 
@@ -138,7 +139,7 @@ void KLPriceView::setPriceEntity(const PriceEntityRef& price) {
     if (blockPriceUpdated_) blockPriceUpdated_();
 }
 
-void KLPriceView::setThanksfee(float fee) {
+void KLPriceView::setThanksfee(double fee) {
     // An older order's price below its suggested one, or fee rules offering a figure below 0,
     // add no fee: the booking never sends a price below the suggested one.
     thanksfee_ = fee > 0 ? fee : 0;
@@ -146,10 +147,10 @@ void KLPriceView::setThanksfee(float fee) {
 }
 
 void KLPriceView::p_reloadPrice() {
-    const float suggest = priceEntity_ ? priceEntity_->suggest_price : 0;
-    const float coupon = priceEntity_ ? priceEntity_->coupon_price : 0;
-    const float unit = priceEntity_ ? priceEntity_->unit_cost : 0;
-    const float total = std::max(0.0f, suggest - coupon) + unit + thanksfee_;
+    const double suggest = priceEntity_ ? priceEntity_->suggest_price : 0;
+    const double coupon = priceEntity_ ? priceEntity_->coupon_price : 0;
+    const double unit = priceEntity_ ? priceEntity_->unit_cost : 0;
+    const double total = KLReplyMoney::priceLess(suggest, coupon, {unit, thanksfee_});
     if (priceLabel) priceLabel->setText(yuan(total));
     setNeedsLayout();
 }
@@ -174,9 +175,8 @@ std::string KLPriceView::discountText(const std::string& multiSavePriceInfo) {
     return NSString::stringWithFormat("享%ld折", {d / 10});
 }
 
-std::string KLPriceView::couponText(float coupon) {
-    const double tenth = std::round(static_cast<double>(coupon) * 10) / 10;
-    return NSString::stringWithFormat("优惠券已抵%.1f元", {tenth});
+std::string KLPriceView::couponText(double coupon) {
+    return NSString::stringWithFormat("优惠券已抵%.1f元", {KLReplyMoney::toTenth(coupon)});
 }
 
 void KLPriceView::updatePriceWithMultiRide(bool multiRide, bool isRoundway) {
@@ -199,7 +199,7 @@ void KLPriceView::updatePriceWithMultiRide(bool multiRide, bool isRoundway) {
     const bool showsMultiRide = configs && configs->hasMultiRideEnabled() && multiRide && !p.multi_save_price_info.empty();
     if (showsMultiRide) {
         infoView->setHidden(false);
-        pinPriceLabel->setText("相当于" + yuan(p.multi_price + thanksfee_));
+        pinPriceLabel->setText("相当于" + yuan(KLReplyMoney::sum({p.multi_price, thanksfee_})));
         discountLabel->setText(discountText(p.multi_save_price_info));
         discountLabel->sizeToFit();
         auto mask = CAShapeLayer::layer();
@@ -208,7 +208,7 @@ void KLPriceView::updatePriceWithMultiRide(bool multiRide, bool isRoundway) {
                           ->CGPath());
         discountLabel->layer()->setMask(mask);
         discountLabel->setClipsToBounds(true);
-        noPinPriceLabel->setText(yuan(p.suggest_price + thanksfee_));
+        noPinPriceLabel->setText(yuan(KLReplyMoney::sum({p.suggest_price, thanksfee_})));
     } else {
         infoView->setHidden(true);
         if (isRoundway) {
@@ -218,13 +218,13 @@ void KLPriceView::updatePriceWithMultiRide(bool multiRide, bool isRoundway) {
     }
     if (p.coupon_price > 0) {
         const std::string coupon = couponText(p.coupon_price);
-        const std::string amount = NSString::stringWithFormat("%.1f", {std::round(static_cast<double>(p.coupon_price) * 10) / 10});
+        const std::string amount = NSString::stringWithFormat("%.1f", {KLReplyMoney::toTenth(p.coupon_price)});
         auto text = NSMutableAttributedString::attributedStringWithString(coupon + "  " + tipsText_);
         const NSRange at = NSString::rangeOfString(coupon, amount);
         if (at.found()) text->addAttribute(NSForegroundColorAttributeName, Value(KLPalette::accent()), at);
         tipsLabel->setAttributedText(text);
-        noPinPriceLabel->setText(yuan(std::max(0.0f, p.suggest_price - p.coupon_price) + p.unit_cost + thanksfee_));
-        pinPriceLabel->setText("相当于" + yuan(std::max(0.0f, p.multi_price - p.coupon_price) + p.unit_cost + thanksfee_));
+        noPinPriceLabel->setText(yuan(KLReplyMoney::priceLess(p.suggest_price, p.coupon_price, {p.unit_cost, thanksfee_})));
+        pinPriceLabel->setText("相当于" + yuan(KLReplyMoney::priceLess(p.multi_price, p.coupon_price, {p.unit_cost, thanksfee_})));
     } else {
         tipsLabel->setText(tipsText_);
     }

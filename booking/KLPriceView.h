@@ -1,6 +1,6 @@
 #pragma once
 // The price area of the booking forms. It shows what the passenger will pay, "%.2f元" of
-// max(0, suggested − coupon) + unit cost + thanks fee (single precision), a line of small
+// max(0, suggested − coupon) + unit cost + thanks fee (in whole fen), a line of small
 // print (with "优惠券已抵%.1f元" in front while a coupon applies, the amount rounded to a tenth,
 // halves away from zero, and drawn orange), and, when the server offers the 1+1 shared ride
 // and the passenger asks for it, the 1+1 area: "相当于%.2f元", the discount "享%ld折" or
@@ -33,8 +33,8 @@ public:
 
     const PriceEntityRef& priceEntity() const { return priceEntity_; }
     void setPriceEntity(const PriceEntityRef& price);
-    float thanksfee() const { return thanksfee_; }
-    void setThanksfee(float fee);
+    double thanksfee() const { return thanksfee_; }
+    void setThanksfee(double fee);
     const std::string& tipsText() const { return tipsText_; }
     void setTipsText(const std::string& text) { tipsText_ = text; }
     bool isUnsupported() const { return isUnsupported_; }
@@ -58,7 +58,7 @@ public:
     // character when it holds "%".
     static std::string discountText(const std::string& multiSavePriceInfo);
     // "优惠券已抵%.1f元" of the coupon rounded to a tenth.
-    static std::string couponText(float coupon);
+    static std::string couponText(double coupon);
 
     // Outlets of the interface file.
     UIViewRef contentView;
@@ -81,7 +81,7 @@ private:
     void p_reloadPrice();
 
     PriceEntityRef priceEntity_;
-    float thanksfee_ = 0;
+    double thanksfee_ = 0;
     std::string tipsText_;
     bool isUnsupported_ = false;
     Block blockPriceUpdated_;

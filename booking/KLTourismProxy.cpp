@@ -144,7 +144,7 @@ void KLTourismProxy::p_fillFromRebookedRide(RideEntity& ride) {
     }
     p_placeRideEnds(ride);
     ui->functionView()->setInitiatorComment(ride.origin_initiator_comment);
-    ui->priceView()->setThanksfee(static_cast<float>(ride.thanksFee()));
+    ui->priceView()->setThanksfee(ride.thanksFee());
     ui->functionView()->updateThanksFee(static_cast<long>(ui->priceView()->thanksfee()));
     ui->personCountView()->setPersonCount(ride.person_num);
     ui->personCountView()->setIsMultiRide(ride.mride_price_info != nullptr);

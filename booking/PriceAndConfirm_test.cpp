@@ -30,7 +30,7 @@ protected:
         view->setTipsText("含二十万拼车保险");
         return view;
     }
-    static PriceEntityRef price(float suggest, float coupon, float unit, float multi = 0, const std::string& saving = "") {
+    static PriceEntityRef price(double suggest, double coupon, double unit, double multi = 0, const std::string& saving = "") {
         auto p = alloc<PriceEntity>();
         p->suggest_price = suggest;
         p->coupon_price = coupon;
@@ -59,7 +59,7 @@ TEST_F(PriceViewTest, EveryLabelAndTheVisibleStateFromThePriceAndTheFlags) {
     struct Case {
         const char* what;
         PriceEntityRef p;
-        float fee;
+        double fee;
         bool multiRide, roundway;
         std::string price, tips, pinPrice, noPinPrice, discount;
         bool infoShown, noteShown;
@@ -70,7 +70,7 @@ TEST_F(PriceViewTest, EveryLabelAndTheVisibleStateFromThePriceAndTheFlags) {
         {"unit cost always in the main price", price(20, 0, 2), 3, false, false, "25.00元", "含二十万拼车保险", "", "", "", false, false},
         {"1+1 without a coupon: no unit cost in its prices", price(20, 0, 2, 17, "15%"), 3, true, false, "25.00元", "含二十万拼车保险",
          "相当于20.00元", "23.00元", "享8.5折", true, false},
-        {"1+1 with a coupon: unit cost in both", price(20, 4.96f, 2, 17, "20%"), 3, true, false, "20.04元",
+        {"1+1 with a coupon: unit cost in both", price(20, 4.96, 2, 17, "20%"), 3, true, false, "20.04元",
          "优惠券已抵5.0元  含二十万拼车保险", "相当于17.04元", "20.04元", "享8折", true, false},
         {"no 1+1 without the passenger's choice", price(20, 0, 0, 17, "15%"), 0, false, false, "20.00元", "含二十万拼车保险", "", "",
          "", false, false},
@@ -79,12 +79,15 @@ TEST_F(PriceViewTest, EveryLabelAndTheVisibleStateFromThePriceAndTheFlags) {
         // An older order's price below its suggested one leaves a fee below 0: no fee, never a
         // price below the suggested one.
         {"a fee below 0 is none", price(25, 0, 0), -2, false, false, "25.00元", "含二十万拼车保险", "", "", "", false, false},
+        // Beyond 2^17 yuan every fen still counts, and the coupon's half a tenth rounds up.
+        {"prices beyond 2^17 yuan", price(200000.01, 0.05, 0.01, 170000.03, "15%"), 5, true, false, "200004.97元",
+         "优惠券已抵0.1元  含二十万拼车保险", "相当于170004.99元", "200004.97元", "享8.5折", true, false},
     };
     for (const auto& c : cases) {
         auto view = panel();
         view->setPriceEntity(c.p);
         view->setThanksfee(c.fee);
-        EXPECT_EQ(view->thanksfee(), std::max(c.fee, 0.0f)) << c.what;
+        EXPECT_EQ(view->thanksfee(), std::max(c.fee, 0.0)) << c.what;
         view->updatePriceWithMultiRide(c.multiRide, c.roundway);
         EXPECT_FALSE(view->isHidden()) << c.what;
         EXPECT_FALSE(view->contentView->isHidden()) << c.what;
@@ -104,10 +107,14 @@ TEST_F(PriceViewTest, EveryLabelAndTheVisibleStateFromThePriceAndTheFlags) {
 
 TEST_F(PriceViewTest, TheCouponLineRoundsToATenthWithTheAmountInOrange) {
     struct Case {
-        float coupon;
+        double coupon;
         std::string text;
         std::string orange;
-    } cases[] = {{4.96f, "优惠券已抵5.0元", "5.0"}, {0.04f, "优惠券已抵0.0元", "0.0"}, {0.05f, "优惠券已抵0.1元", "0.1"}, {12.34f, "优惠券已抵12.3元", "12.3"}};
+    } cases[] = {{4.96, "优惠券已抵5.0元", "5.0"},   {0.04, "优惠券已抵0.0元", "0.0"},
+                 {0.05, "优惠券已抵0.1元", "0.1"},   {12.34, "优惠券已抵12.3元", "12.3"},
+                 // Halves of a tenth up from the decimal, whatever side of it the binary lies.
+                 {1.45, "优惠券已抵1.5元", "1.5"},   {1.449, "优惠券已抵1.4元", "1.4"},
+                 {131072.05, "优惠券已抵131072.1元", "131072.1"}};
     for (const auto& c : cases) {
         auto view = panel();
         view->setPriceEntity(price(30, c.coupon, 0));
@@ -118,7 +125,7 @@ TEST_F(PriceViewTest, TheCouponLineRoundsToATenthWithTheAmountInOrange) {
     }
     // The prices take the full coupon off.
     auto view = panel();
-    view->setPriceEntity(price(30, 4.96f, 0));
+    view->setPriceEntity(price(30, 4.96, 0));
     view->updatePriceWithMultiRide(false, false);
     EXPECT_EQ(view->priceLabel->text(), "25.04元");
 }

@@ -25,16 +25,16 @@ public:
 class PriceEntity : public JSONModel {
 public:
     std::int32_t distance_meters = 0;  // carried, not read
-    float taxi_price = 0;              // carried, not read
-    float suggest_price = 0;
-    float max_price = 0;  // carried, not read
-    float coupon_price = 0;
-    float unit_cost = 0;  // added after the coupon is taken off
+    double taxi_price = 0;             // carried, not read
+    double suggest_price = 0;
+    double max_price = 0;  // carried, not read
+    double coupon_price = 0;
+    double unit_cost = 0;  // added after the coupon is taken off
     std::string msg_content;  // carried, not read
     std::string msg_url;      // carried, not read
     std::shared_ptr<TipInfoEntity> tip_info;  // nil when the reply has no rules
     std::string multi_save_price_info;        // what a successful 1+1 ride saves ("15%")
-    float multi_price = 0;                    // the price with the 1+1 ride
+    double multi_price = 0;                   // the price with the 1+1 ride
 
     // Re-reads the prices the form shows through the money check (KLReplyMoney); none is
     // below 0. false when one of them is no amount: every mapping then refuses the estimate.

@@ -316,7 +316,8 @@ TEST_F(EntityRules, DeclaredWidths) {
         {"RideEntity", R"({"driver_last_active_lat": 31.123456789})", "driver_last_active_lat", Value(31.123457)},
         {"SceneEntity", R"({"lat": 31.123456789})", "lat", Value(31.123457)},
         {"UserPayaccountEntity", R"({"total_balance": 0.1})", "total_balance", Value(0.1)},
-        {"MRidePriceInfoEntity", R"({"mride_price": 12.3456789})", "mride_price", Value(12.345679)},
+        {"UserPayaccountEntity", R"({"total_balance": 200000.01})", "total_balance", Value(200000.01)},
+        {"MRidePriceInfoEntity", R"({"mride_price": 12.3456789})", "mride_price", Value(12.3456789)},
     });
 }
 

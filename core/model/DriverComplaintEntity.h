@@ -15,13 +15,13 @@ class DriverComplaintEntity : public JSONModel {
 public:
     std::string ride_ids;
     std::string con_ride_ids;
-    float money = 0;
-    float con_money = 0;
+    double money = 0;
+    double con_money = 0;
     std::string explanation;
     std::string reject_reson;
     std::int32_t state = 0;
-    float pay_money = 0;
-    float debt_money = 0;
+    double pay_money = 0;
+    double debt_money = 0;
 
     // The orders a ";"-joined list names: none for an empty text, else its parts.
     static std::size_t orderCount(const std::string& rideIds);

@@ -39,9 +39,9 @@ TEST_F(DriverComplaintRecord, OrdersDebtsAndTheReplysRecord) {
     EXPECT_EQ(info->driver_complaint->state, 2);
     EXPECT_EQ(DriverComplaintEntity::orderCount(info->driver_complaint->ride_ids), 0u);
     EXPECT_EQ(DriverComplaintEntity::orderCount(info->driver_complaint->con_ride_ids), 2u);
-    EXPECT_FLOAT_EQ(info->driver_complaint->con_money, 46.5f);
+    EXPECT_EQ(info->driver_complaint->con_money, 46.5);
     EXPECT_FALSE(info->driver_complaint->hasOpenDebt());
-    info->driver_complaint->debt_money = 0.01f;
+    info->driver_complaint->debt_money = 0.01;
     EXPECT_TRUE(info->driver_complaint->hasOpenDebt());
 }
 

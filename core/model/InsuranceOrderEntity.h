@@ -13,7 +13,7 @@ public:
     std::string user_cid;         // the insured user
     std::int64_t order_id = 0;    // the ride it covers
     std::string insurance_provider_cid;
-    float insurance_fee = 0;  // the premium
+    double insurance_fee = 0; // the premium
     std::string status;
 
     // Re-reads the premium from the object this record was read from through the money check

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -27,6 +28,26 @@ const Json* present(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+// The amount in units of 10^-places yuan (places 1 or 2), the nearest to the decimal it was
+// written as (its shortest text), halves away from zero: 1.005 is 101 fen although its double
+// lies just below 1.005. Rounded once, from the decimal, so 3.449 is 3.4 and not 3.45 then 3.5.
+std::int64_t roundedUnits(double yuan, int places) {
+    constexpr double kBound = 1e13;  // yuan: far beyond the limit, far within the type
+    const std::int64_t scale = places == 1 ? 10 : 100;
+    if (std::isnan(yuan)) return 0;
+    if (std::fabs(yuan) >= kBound) return static_cast<std::int64_t>(yuan < 0 ? -kBound : kBound) * scale;
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, std::fabs(yuan), std::chars_format::fixed);
+    if (error != std::errc()) return std::llround(yuan * static_cast<double>(scale));
+    std::int64_t units = 0;
+    const char* c = text;
+    for (; c != end && *c != '.'; ++c) units = units * 10 + (*c - '0');
+    if (c != end) ++c;
+    for (int i = 0; i < places; ++i) units = units * 10 + (c != end ? *c++ - '0' : 0);
+    if (c != end && *c >= '5') ++units;
+    return yuan < 0 ? -units : units;
 }
 
 }  // namespace
@@ -61,12 +82,21 @@ bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& me
     return checked.has_value();
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, float& member, Sign sign) {
-    double wide = member;
-    const bool read = readInto(object, key, wide, sign);
-    member = static_cast<float>(wide);
-    return read;
+std::int64_t KLReplyMoney::fen(double yuan) { return roundedUnits(yuan, 2); }
+
+double KLReplyMoney::sum(std::initializer_list<double> amounts) {
+    std::int64_t total = 0;
+    for (const double amount : amounts) total += fen(amount);
+    return yuanOf(total);
 }
+
+double KLReplyMoney::priceLess(double price, double off, std::initializer_list<double> added) {
+    std::int64_t total = std::max<std::int64_t>(fen(price) - fen(off), 0);
+    for (const double amount : added) total += fen(amount);
+    return yuanOf(total);
+}
+
+double KLReplyMoney::toTenth(double amount) { return yuanOf(roundedUnits(amount, 1) * 10); }
 
 std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
     const auto price = amountOf(ride, "price");

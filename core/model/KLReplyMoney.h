@@ -15,6 +15,8 @@
 // amount from a real one: readers take amounts from the reply itself (amountOf, readInto), or
 // check a figure the app computed from them (amount) before sending it.
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -23,7 +25,10 @@
 class KLReplyMoney {
 public:
     // A million yuan, either way: far above any fare, thanks fee, bill or wallet the service
-    // holds, and still exact to the fen in single precision's neighbourhood of the pay page.
+    // holds. Amounts are doubles (never floats: single precision is a fen off from 131,072
+    // yuan on): up to the limit the double nearest an amount of whole fen is within 2^-33 yuan
+    // of it, so it prints back "%.2f" as its own digits, and sums taken in whole fen (fen,
+    // yuanOf) stay exact.
     static constexpr double kLimit = 1'000'000;
     // The hall's price labels: a price is never negative and fits the label.
     static constexpr double kPriceLimit = 99999.99;
@@ -42,7 +47,19 @@ public:
     // leaves the member as it is and passes; a value that fails sets the member to 0 and gives
     // false.
     static bool readInto(const Json& object, std::string_view key, double& member, Sign sign = Sign::NotNegative);
-    static bool readInto(const Json& object, std::string_view key, float& member, Sign sign = Sign::NotNegative);
+
+    // An amount in whole fen, the nearest to the decimal it was written as (halves away from
+    // zero: 1.005 is 101), and back: the yuan nearest a number of fen. Arithmetic on money
+    // goes through whole fen. A NaN is 0 fen; beyond ±10^13 yuan, fen saturates there.
+    static std::int64_t fen(double yuan);
+    static double yuanOf(std::int64_t fen) { return static_cast<double>(fen) / 100; }
+    // What amounts come to, added in whole fen.
+    static double sum(std::initializer_list<double> amounts);
+    // max(0, price − off) + the amounts added, in whole fen (a price less a coupon, plus fees).
+    static double priceLess(double price, double off, std::initializer_list<double> added = {});
+    // The amount to the nearest tenth of a yuan, halves away from zero, rounded once from its
+    // decimal (3.45 gives 3.5, 3.449 gives 3.4).
+    static double toTenth(double amount);
 
     // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
     // one reads as 0); none when either price is no amount (a price is never below 0), or what

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -10,6 +13,7 @@
 #include "core/api/HttpManager.h"
 #include "core/model/DriverComplaintEntity.h"
 #include "core/model/InsuranceOrderEntity.h"
+#include "core/model/MultiRideEntity.h"
 #include "core/model/OrderEntity.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -93,10 +97,7 @@ TEST(KLReplyMoney, EveryReaderOfAValueAgrees) {
             double wide = 7;
             EXPECT_EQ(KLReplyMoney::readInto(object, "sum", wide, sign), want.has_value());
             EXPECT_DOUBLE_EQ(wide, want.value_or(0)) << "a refused amount leaves 0";
-            float narrow = 7;
-            EXPECT_EQ(KLReplyMoney::readInto(object, "sum", narrow, sign), want.has_value());
-            EXPECT_FLOAT_EQ(narrow, static_cast<float>(want.value_or(0)));
-            EXPECT_FALSE(narrow == 0 && std::signbit(narrow));
+            EXPECT_FALSE(wide == 0 && std::signbit(wide));
             if (c.value.is_number()) expectAmount(KLReplyMoney::amount(c.value.get<double>(), sign), want, c.name);
         }
     }
@@ -111,9 +112,9 @@ TEST(KLReplyMoney, AMissingOrNullAmountIsTheReadersDefault) {
     for (const Json& object : {Json::object(), Json{{"sum", nullptr}}, Json::array(), Json()}) {
         EXPECT_EQ(KLReplyMoney::amountOf(object, "sum"), 0.0) << object;
         EXPECT_EQ(KLReplyMoney::amountOf(object, "sum", std::nullopt), std::nullopt) << object;
-        float member = 3.5f;
+        double member = 3.5;
         EXPECT_TRUE(KLReplyMoney::readInto(object, "sum", member)) << object;
-        EXPECT_EQ(member, 3.5f) << object;
+        EXPECT_EQ(member, 3.5) << object;
     }
 }
 
@@ -265,7 +266,7 @@ TEST(KLReplyMoney, TheOrdersAmountsAreNeverBelowZero) {
         auto insurance = InsuranceOrderEntity::fromDictionary(Json{{"insurance_fee", c.value}});
         ASSERT_EQ(insurance != nullptr, want.has_value());
         if (insurance) {
-            EXPECT_FLOAT_EQ(insurance->insurance_fee, static_cast<float>(*want));
+            EXPECT_DOUBLE_EQ(insurance->insurance_fee, *want);
         }
     }
 }
@@ -291,7 +292,7 @@ TEST(KLReplyMoney, ARideKeepsOnlyTheOrdersThatPassTheirCheck) {
     EXPECT_DOUBLE_EQ(record->order_list[0]->sum, 30);
     ASSERT_EQ(record->insurance_order_list.size(), 1u);
     EXPECT_EQ(record->insurance_order_list[0]->_id, 7);
-    EXPECT_FLOAT_EQ(record->insurance_order_list[0]->insurance_fee, 1.5f);
+    EXPECT_EQ(record->insurance_order_list[0]->insurance_fee, 1.5);
 
     // The same through the archive a screen keeps.
     auto again = RideEntity::fromJSONString(record->toJSONString());
@@ -310,7 +311,7 @@ TEST(KLReplyMoney, AUserWithARefusedWalletHasNone) {
     EXPECT_EQ(user->stat_info, nullptr);
     user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", -3}}}});
     ASSERT_TRUE(user && user->payaccount_info);
-    EXPECT_EQ(user->payaccount_info->total_balance, -3.0f) << "a debt is a balance";
+    EXPECT_EQ(user->payaccount_info->total_balance, -3.0) << "a debt is a balance";
 }
 
 // The reply road maps through HttpModelClass::of<M>(): the record's check runs whatever the
@@ -338,6 +339,90 @@ TEST(KLReplyMoney, TheReplyRoadRunsTheRecordsCheck) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), JSONModelErrorInvalidData);
     }
+}
+
+// Whole fen from the decimal an amount was written as, halves away from zero on both sides of
+// the half, and back; sums in whole fen where doubles would miss (0.1 + 0.2).
+TEST(KLReplyMoney, AmountsInWholeFen) {
+    struct Case {
+        double yuan;
+        std::int64_t fen;
+    } const cases[] = {
+        {0, 0},          {-0.0, 0},         {0.01, 1},           {0.004, 0},          {0.005, 1},
+        {-0.005, -1},    {1.005, 101},      {-1.005, -101},      {2.675, 268},        {0.285, 29},
+        {1.0049, 100},   {131072.01, 13107201}, {200000.01, 20000001}, {999999.99, 99999999},
+        {-999999.99, -99999999}, {1000000.01, 100000001}, {std::nan(""), 0},
+        {1e300, 1'000'000'000'000'000}, {-1e300, -1'000'000'000'000'000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KLReplyMoney::fen(c.yuan), c.fen) << c.yuan;
+    for (const std::int64_t fen : {std::int64_t{1}, std::int64_t{13107201}, std::int64_t{20000001}, std::int64_t{99999999},
+                                   std::int64_t{-99999999}, std::int64_t{100000001}}) {
+        const double yuan = KLReplyMoney::yuanOf(fen);
+        EXPECT_EQ(KLReplyMoney::fen(yuan), fen);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", yuan);
+        EXPECT_EQ(std::strtod(text, nullptr), yuan) << text;
+    }
+    EXPECT_NE(0.1 + 0.2, 0.3);
+    EXPECT_EQ(KLReplyMoney::sum({0.1, 0.2}), 0.3);
+    EXPECT_EQ(KLReplyMoney::sum({999999.99, -131072.01}), 868927.98);
+    EXPECT_EQ(KLReplyMoney::sum({}), 0);
+    EXPECT_EQ(KLReplyMoney::priceLess(23, 3.45, {0.1, 5}), 24.65);
+    EXPECT_EQ(KLReplyMoney::priceLess(3, 5), 0) << "a coupon above the price leaves none";
+    EXPECT_EQ(KLReplyMoney::priceLess(3, 5, {0.3}), 0.3) << "a cost is added after";
+    EXPECT_EQ(KLReplyMoney::priceLess(999999.99, 0.01, {0.01}), 999999.99);
+    struct Tenth {
+        double amount;
+        double tenth;
+    } const tenths[] = {{3.45, 3.5}, {3.44, 3.4}, {3.449, 3.4}, {-3.45, -3.5}, {0.05, 0.1}, {0.04, 0}, {999999.95, 1000000},
+                        {200000.04, 200000}};
+    for (const Tenth& t : tenths) EXPECT_EQ(KLReplyMoney::toTenth(t.amount), t.tenth) << t.amount;
+}
+
+// Every money member of the records holds each fen up to the limit, as the reply wrote it and as
+// the record writes itself back (an archive holds that text, and one written before reads too).
+TEST(KLReplyMoney, RecordsHoldEveryFenUpToTheLimit) {
+    for (const char* text : {"0.01", "131072.01", "200000.01", "999999.99"}) {
+        SCOPED_TRACE(text);
+        const double want = std::strtod(text, nullptr);
+        for (const Json& value : {Json(text), Json(want)}) {
+            Json wallet = Json::object();
+            for (const char* key : {"total_balance", "user_balance", "driver_balance", "billing_income",
+                                    "total_withdrawl_money", "as_driver_sum_income", "todayIncome", "total_payout"})
+                wallet[key] = value;
+            auto record = UserPayaccountEntity::fromDictionary(wallet);
+            ASSERT_TRUE(record);
+            for (const double member : {record->total_balance, record->user_balance, record->driver_balance,
+                                        record->billing_income, record->total_withdrawl_money,
+                                        record->as_driver_sum_income, record->todayIncome, record->total_payout})
+                EXPECT_EQ(member, want);
+            auto again = UserPayaccountEntity::fromJSONString(record->toJSONString());
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->total_balance, want);
+            EXPECT_EQ(again->total_payout, want);
+
+            auto debt = UserPayaccountEntity::fromDictionary(Json{{"total_balance", "-" + std::string(text)}});
+            ASSERT_TRUE(debt);
+            EXPECT_EQ(debt->total_balance, -want);
+            auto appeal = DriverComplaintEntity::fromDictionary(
+                Json{{"money", value}, {"con_money", value}, {"pay_money", value}, {"debt_money", value}});
+            ASSERT_TRUE(appeal);
+            for (const double member : {appeal->money, appeal->con_money, appeal->pay_money, appeal->debt_money})
+                EXPECT_EQ(member, want);
+            auto insurance = InsuranceOrderEntity::fromDictionary(Json{{"insurance_fee", value}});
+            ASSERT_TRUE(insurance);
+            EXPECT_EQ(insurance->insurance_fee, want);
+            auto multi = MRidePriceInfoEntity::fromDictionary(Json{{"mride_price", value}, {"mride_save_price", value}});
+            ASSERT_TRUE(multi);
+            EXPECT_EQ(multi->mride_price, want);
+            EXPECT_EQ(multi->mride_save_price, want);
+        }
+    }
+    // A record a float wrote (its shortest text) reads as that figure.
+    auto old = UserPayaccountEntity::fromJSONString(R"({"total_balance":200000.02,"billing_income":23.5})");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->total_balance, 200000.02);
+    EXPECT_EQ(old->billing_income, 23.5);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ public:
 // Prices of a 1+1 shared ride, in yuan.
 class MRidePriceInfoEntity : public JSONModel {
 public:
-    float mride_price = 0;       // charged when the 1+1 ride succeeds
-    float mride_save_price = 0;  // given back to the passenger then
+    double mride_price = 0;      // charged when the 1+1 ride succeeds
+    double mride_save_price = 0; // given back to the passenger then
 
     KL_MODEL_DECLARE(MRidePriceInfoEntity)
 };

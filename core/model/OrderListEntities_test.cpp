@@ -91,7 +91,7 @@ TEST_F(OrderListEntities, ListPage) {
     EXPECT_FALSE(item.passenger_user_info->isMale());
     EXPECT_FALSE(item.passenger_user_info->voice_msg);
     ASSERT_TRUE(item.mride_price_info);
-    EXPECT_FLOAT_EQ(item.mride_price_info->mride_save_price, 12.5f);
+    EXPECT_EQ(item.mride_price_info->mride_save_price, 12.5);
     EXPECT_EQ(page->list[1]->_id, 2);
     ASSERT_TRUE(page->line_info);
     EXPECT_EQ(page->line_info->_id, 12);

@@ -193,7 +193,7 @@ TEST_F(RideEntityTest, IdsAndNestedParts) {
     EXPECT_EQ(ride->order_list[0]->pay_time, kelotest::wallClock(2016, 8, 1, 9));
     ASSERT_EQ(ride->insurance_order_list.size(), 1u);
     EXPECT_EQ(ride->insurance_order_list[0]->_id, 7);
-    EXPECT_FLOAT_EQ(ride->insurance_order_list[0]->insurance_fee, 1.5f);
+    EXPECT_EQ(ride->insurance_order_list[0]->insurance_fee, 1.5);
     EXPECT_EQ(ride->insurance_order_list[0]->user_cid, "");
     ASSERT_EQ(ride->driver_review_list.size(), 1u);
     EXPECT_EQ(ride->driver_review_list[0]->one2one, 1);

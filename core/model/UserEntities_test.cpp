@@ -249,7 +249,7 @@ TEST_F(UserEntities, FullRecordReadsItsKeys) {
     ASSERT_TRUE(user->stat_info);
     EXPECT_EQ(user->stat_info->booking_num, 8);
     ASSERT_TRUE(user->payaccount_info && user->payaccount_info->withdrawInfo);
-    EXPECT_FLOAT_EQ(user->payaccount_info->total_balance, 12.5f);
+    EXPECT_EQ(user->payaccount_info->total_balance, 12.5);
     EXPECT_EQ(user->payaccount_info->withdrawInfo->withdrawEnable, 1);
     ASSERT_TRUE(user->payaccount_info->alipayWithdrawInfo);
     EXPECT_EQ(user->payaccount_info->alipayWithdrawInfo->alipay_account_name, "a@b.c");

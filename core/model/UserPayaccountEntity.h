@@ -13,17 +13,17 @@ class WithdrawEntity;
 class UserPayaccountEntity : public JSONModel {
 public:
     std::string user_cid;
-    float total_balance = 0;
-    float user_balance = 0;    // passenger balance
-    float driver_balance = 0;  // driver balance
+    double total_balance = 0;
+    double user_balance = 0;    // passenger balance
+    double driver_balance = 0;  // driver balance
     std::int32_t coupon_count = 0;
-    float billing_income = 0;
-    float total_withdrawl_money = 0;
-    float as_driver_sum_income = 0;
+    double billing_income = 0;
+    double total_withdrawl_money = 0;
+    double as_driver_sum_income = 0;
     std::shared_ptr<WithdrawEntity> withdrawInfo;         // bank card
     std::shared_ptr<AliapydrawEntity> alipayWithdrawInfo;  // Alipay
-    float todayIncome = 0;
-    float total_payout = 0;
+    double todayIncome = 0;
+    double total_payout = 0;
 
     // Re-reads the wallet's figures from the object this record was read from through the
     // money check (KLReplyMoney): the three balances may be below 0 (a debt), the incomes, the

@@ -41,11 +41,9 @@ constexpr CGFloat kFirstGroupOffset = 25;
 constexpr CGFloat kPictureSide = 50;
 constexpr CGFloat kPictureTop = 30;
 
-// A bills entry as a single-precision amount. One that is no amount reads as 0, which no
-// line of the breakdown shows.
-float billsAmount(const Json& bills, const char* key) {
-    return static_cast<float>(KLReplyMoney::amountOf(bills, key).value_or(0));
-}
+// A bills entry as an amount. One that is no amount reads as 0, which no line of the
+// breakdown shows.
+double billsAmount(const Json& bills, const char* key) { return KLReplyMoney::amountOf(bills, key).value_or(0); }
 
 std::optional<std::string> billsText(const Json& bills, const char* key) {
     const auto it = bills.find(key);
@@ -165,9 +163,9 @@ KLOrderCostBreakdownItemRef KLOrderCostBreakdownController::breakdownItemByItemN
     if (row == table.end()) return nullptr;
     auto item = alloc<KLOrderCostBreakdownItem>();
     item->costName = name;
-    const float cost = static_cast<float>(amountOf(row->costKey));
+    const double cost = amountOf(row->costKey);
     item->cost = cost;
-    item->costString = NSString::stringWithFormat("%@%.2f", row->costPrefix, static_cast<double>(cost));
+    item->costString = NSString::stringWithFormat("%@%.2f", row->costPrefix, cost);
     if (row->desPath) item->costDescriptionLink = KLServerConfig::WebHost() + "/static" + row->desPath;
     if (row->extraDes) item->costExtraDescription = std::string(row->extraDes);
     return item;

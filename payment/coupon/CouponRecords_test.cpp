@@ -25,7 +25,7 @@ TEST_F(CouponRecords, KeysMapOntoTheirProperties) {
     ASSERT_TRUE(coupon);
     EXPECT_EQ(coupon->_id, 42) << "\"id\" fills _id, \"_id\" is not read";
     EXPECT_EQ(coupon->cid, "c-1");
-    EXPECT_FLOAT_EQ(coupon->price, 12.5f);
+    EXPECT_EQ(coupon->price, 12.5);
     EXPECT_EQ(coupon->valid_begin_time, "20160501000000");
     EXPECT_EQ(coupon->enable, 1);
     const auto& set = coupon->coupon_set_info;
@@ -36,7 +36,7 @@ TEST_F(CouponRecords, KeysMapOntoTheirProperties) {
     EXPECT_DOUBLE_EQ(set->unit_cost, 0.5);
     EXPECT_DOUBLE_EQ(set->unit_price, 8);
     EXPECT_EQ(set->coupon_type, 2);
-    EXPECT_FLOAT_EQ(set->discount, 0.85f);
+    EXPECT_EQ(set->discount, 0.85);
 
     auto bare = UserCouponEntity::fromJSONString(R"({"id": 1})");
     ASSERT_TRUE(bare);

@@ -26,7 +26,7 @@ public:
     std::int32_t quantity = 0;
     std::int32_t used_quantity = 0;
     std::int32_t coupon_type = 0;  // 1 fixed amount, 2 discount
-    float discount = 0;            // the share left to pay (0.8: 20 % off)
+    double discount = 0;           // the share left to pay (0.8: 20 % off)
 
     static JSONKeyMapper keyMapper() { return {{"description", "descriptio"}}; }
 

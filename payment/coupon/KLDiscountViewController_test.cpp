@@ -150,7 +150,7 @@ TEST_F(CouponScreenTest, ACouponWithAnAmountThatIsNoAmountIsLeftOut) {
     select(0, 1);
     EXPECT_EQ(chooser->chosen, std::vector<int>{5});
     ASSERT_TRUE(screen->couponEntity());
-    EXPECT_EQ(screen->couponEntity()->price, 0.0f);
+    EXPECT_EQ(screen->couponEntity()->price, 0.0);
     EXPECT_FALSE(std::signbit(screen->couponEntity()->price));
 }
 

@@ -15,12 +15,12 @@ public:
     std::int32_t _id = 0;  // JSON "id": sent as "coupon_id"
     std::string code;
     std::shared_ptr<CouponSetEntity> coupon_set_info;
-    float price = 0;  // yuan shown: a fixed coupon's face value, a discount coupon's largest deduction
+    double price = 0;  // yuan shown: a fixed coupon's face value, a discount coupon's largest deduction
     std::string status;
     std::string create_time;
     std::string expire_time;       // "yyyyMMddHHmmss"
     std::string valid_begin_time;  // "yyyyMMddHHmmss"; may be missing
-    float real_unit_price = 0;
+    double real_unit_price = 0;
     std::int32_t enable = 0;
 
     static JSONKeyMapper keyMapper() { return {{"id", "_id"}}; }

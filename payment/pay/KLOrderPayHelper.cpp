@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/KLReplyMoney.h"
 #include "core/session/KLAuth.h"
 #include "payment/coupon/UserCouponEntity.h"
 #include "payment/pay/PaymentEntity.h"
@@ -23,12 +24,22 @@ std::string KLOrderPayHelper::payTypeNameByType(long type) {
     }
 }
 
-float KLOrderPayHelper::realCouponNum(float unitPrice, float suggestPrice, float discount) {
-    const float left = 1.0f - discount;
-    const float share = left * suggestPrice;
-    const float credit = share > unitPrice ? unitPrice : share;
-    const float tenths = credit * 10.0f;
-    return std::round(tenths) / 10.0f;  // std::round(float): halves away from zero
+double KLOrderPayHelper::realCouponNum(double unitPrice, double suggestPrice, double discount) {
+    // In ten-thousandths of a fen: the share taken off in ten-thousandths times fen. The
+    // factors are bounded far beyond any amount (an amount past the limit is never sent), so
+    // the product is exact.
+    constexpr std::int64_t kWhole = 10000;
+    static constexpr std::int64_t kFenBound = 1'000'000'000'000;
+    const auto boundedFen = [](double yuan) { return std::clamp(KLReplyMoney::fen(yuan), -kFenBound, kFenBound); };
+    const double toPay = std::isnan(discount) ? 0.0 : std::clamp(discount, -1.0, 2.0);
+    const std::int64_t off = kWhole - std::llround(toPay * kWhole);
+    const std::int64_t share = off * boundedFen(suggestPrice);
+    const std::int64_t cap = boundedFen(unitPrice) * kWhole;
+    const std::int64_t credit = share > cap ? cap : share;
+    // To ten fen, halves away from zero.
+    constexpr std::int64_t kTenFen = 10 * kWhole;
+    const std::int64_t tenths = credit < 0 ? -((-credit + kTenFen / 2) / kTenFen) : (credit + kTenFen / 2) / kTenFen;
+    return KLReplyMoney::yuanOf(tenths * 10);
 }
 
 std::string KLOrderPayHelper::lastPayTypeKey() { return kLastPayTypeKeyPrefix + KLAuth::userCid().value_or(""); }
@@ -62,36 +73,34 @@ std::vector<std::shared_ptr<PaymentEntity>> KLOrderPayHelper::findSuggestionPayW
     return out;
 }
 
-KLOrderPayHelper::Amounts KLOrderPayHelper::amounts(float sum, double suggestPrice, float totalBalance,
+KLOrderPayHelper::Amounts KLOrderPayHelper::amounts(double sum, double suggestPrice, double totalBalance,
                                                     const std::shared_ptr<UserCouponEntity>& coupon) {
+    using Money = KLReplyMoney;
     Amounts out;
-    float due = 0;
+    std::int64_t due = 0;  // fen
+    std::int64_t couponCredit = 0;
     if (coupon) {
         const auto& set = coupon->coupon_set_info;
-        const float unit = set ? static_cast<float>(set->unit_price) : 0.0f;
-        const float discount = set && set->coupon_type != 1 ? set->discount : 0.0f;
-        out.coupon_credit = realCouponNum(unit, static_cast<float>(suggestPrice), discount);
-        const float left = std::max(sum - out.coupon_credit, 0.0f);
-        // The coupon's cost is a double: added in double, kept as a float.
-        due = static_cast<float>(static_cast<double>(left) + (set ? set->unit_cost : 0.0));
+        const double unit = set ? set->unit_price : 0.0;
+        const double discount = set && set->coupon_type != 1 ? set->discount : 0.0;
+        out.coupon_credit = realCouponNum(unit, suggestPrice, discount);
+        couponCredit = Money::fen(out.coupon_credit);
+        due = std::max<std::int64_t>(Money::fen(sum) - couponCredit, 0) + (set ? Money::fen(set->unit_cost) : 0);
         out.coupon_id = coupon->_id;
     } else {
-        due = std::max(sum, 0.0f);
+        due = std::max<std::int64_t>(Money::fen(sum), 0);
     }
-    if (totalBalance > due) {
-        out.balance_credit = due;
-        out.money = 0;
-    } else {
-        out.balance_credit = std::max(totalBalance, 0.0f);
-        out.money = due - out.balance_credit;
-    }
-    out.willUseBalance = out.balance_credit > 0;
+    const std::int64_t balance = Money::fen(totalBalance);
+    const std::int64_t balanceCredit = balance > due ? due : std::max<std::int64_t>(balance, 0);
+    out.balance_credit = Money::yuanOf(balanceCredit);
+    out.money = Money::yuanOf(due - balanceCredit);
+    out.willUseBalance = balanceCredit > 0;
     return out;
 }
 
-float KLOrderPayHelper::moneyAfterBalanceToggle(float money, float balanceCredit, bool nowOn) {
-    const float next = nowOn ? money - balanceCredit : money + balanceCredit;
-    return next < 0 ? 0.0f : next;
+double KLOrderPayHelper::moneyAfterBalanceToggle(double money, double balanceCredit, bool nowOn) {
+    const std::int64_t next = KLReplyMoney::fen(money) + (nowOn ? -1 : 1) * KLReplyMoney::fen(balanceCredit);
+    return KLReplyMoney::yuanOf(std::max<std::int64_t>(next, 0));
 }
 
 KLOrderPayHelper::Preselection KLOrderPayHelper::preselect(const std::vector<std::shared_ptr<PaymentEntity>>& ways,

@@ -1,8 +1,9 @@
 #pragma once
 // The payment arithmetic and the payment ways, shared by the payment page and its views.
 //
-// Money is yuan in single precision, as the payment page keeps it: the width matters, because
-// the coupon credit is rounded in float ((1 − 0.85) × 23 × 10 is just below 34.5, so 3.4).
+// Money is yuan held as doubles and worked out in whole fen, so every figure is exact to the fen
+// up to the money limit (a float is a fen off from 131,072 yuan on), and the coupon credit
+// rounds the exact product ((1 − 0.85) × 23 is 3.45, so 3.5, as the server rounds it).
 //
 // Payment type numbers and their names (the name is sent as "payment_channel_id" and
 // remembered as the last way used): 1 "weixin", 2 "alipay", 3 "alipay_wap", 4 "ezhifu"; any
@@ -22,8 +23,9 @@ class KLOrderPayHelper {
 public:
     static std::string payTypeNameByType(long type);
     // The coupon credit: min(unit, (1 − discount) × suggested price) rounded to one decimal,
-    // halves away from zero, all in float. Fixed coupons pass a discount of 0.
-    static float realCouponNum(float unitPrice, float suggestPrice, float discount);
+    // halves away from zero, worked out exactly (prices in fen, the discount to four decimals).
+    // Fixed coupons pass a discount of 0.
+    static double realCouponNum(double unitPrice, double suggestPrice, double discount);
 
     // The remembered way as a number (1-4), −1 for nothing stored or an unknown name.
     static long lastPayTypeOfThirdPartyInLocal();
@@ -39,15 +41,15 @@ public:
     // coupon (or none).
     struct Amounts {
         std::int64_t coupon_id = 0;
-        float coupon_credit = 0;
-        float balance_credit = 0;
-        float money = 0;
+        double coupon_credit = 0;
+        double balance_credit = 0;
+        double money = 0;
         bool willUseBalance = false;
     };
-    static Amounts amounts(float sum, double suggestPrice, float totalBalance,
+    static Amounts amounts(double sum, double suggestPrice, double totalBalance,
                            const std::shared_ptr<UserCouponEntity>& coupon);
     // The money after the balance toggle went to `nowOn` (never below 0).
-    static float moneyAfterBalanceToggle(float money, float balanceCredit, bool nowOn);
+    static double moneyAfterBalanceToggle(double money, double balanceCredit, bool nowOn);
 
     // The way preselected among the ways, in list order: the remembered type (WeChat's row,
     // when the chat app is not installed, hands a remembered "weixin" on to "alipay" if that

@@ -259,7 +259,7 @@ void KLPayChooseViewController::balanceToggle() {
 
 bool KLPayChooseViewController::amountsSendable() const {
     if (!bookPayInfoEntity_) return false;  // no pay information read: nothing to pay
-    for (const float figure : {sum_, coupon_credit_, balance_credit_, money_})
+    for (const double figure : {sum_, coupon_credit_, balance_credit_, money_})
         if (!KLReplyMoney::amount(figure)) return false;
     return true;
 }

@@ -67,13 +67,13 @@ public:
     void appBack(std::shared_ptr<NSNotification> notification);
 
     // ---- State ----
-    float sum() const { return sum_; }
-    float totalBalance() const { return totalBalance_; }
+    double sum() const { return sum_; }
+    double totalBalance() const { return totalBalance_; }
     const std::shared_ptr<UserCouponEntity>& couponEntity() const { return couponEntity_; }
     std::int64_t coupon_id() const { return coupon_id_; }
-    float coupon_credit() const { return coupon_credit_; }
-    float balance_credit() const { return balance_credit_; }
-    float money() const { return money_; }
+    double coupon_credit() const { return coupon_credit_; }
+    double balance_credit() const { return balance_credit_; }
+    double money() const { return money_; }
     bool willUseBalance() const { return willUseBalance_; }
     bool willUseOtherPay() const { return willUseOtherPay_; }
     bool isPayBack() const { return isPayBack_; }
@@ -109,13 +109,13 @@ private:
 
     std::shared_ptr<RideEntity> rideEntity_;
     std::weak_ptr<PayControllerDelegate> payDelegate_;
-    float sum_ = 0;
-    float totalBalance_ = 0;
+    double sum_ = 0;
+    double totalBalance_ = 0;
     std::shared_ptr<UserCouponEntity> couponEntity_;
     std::int64_t coupon_id_ = 0;
-    float coupon_credit_ = 0;
-    float balance_credit_ = 0;
-    float money_ = 0;
+    double coupon_credit_ = 0;
+    double balance_credit_ = 0;
+    double money_ = 0;
     bool willUseBalance_ = false;
     bool willUseOtherPay_ = false;
     bool isPayBack_ = false;

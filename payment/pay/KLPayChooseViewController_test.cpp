@@ -300,7 +300,7 @@ TEST_F(PayPageTest, AnOrderCoveredByTheBalanceClosesWithoutAQuery) {
     peer.answer(kPayInfoPath, 200, payInfo("30.00").dump());
     peer.answer(kSubmitPath, 200, R"({"code":0})");
     open();
-    EXPECT_EQ(page->money(), 0.0f);
+    EXPECT_EQ(page->money(), 0.0);
     const auto params = page->submissionParameters();
     EXPECT_EQ(param(params, "balance_credit"), "23.500000");
     EXPECT_EQ(param(params, "money"), "<none>");

@@ -144,9 +144,9 @@ void KLPayListView::setType(long type) {
         payListTwoLines("拼车费用", payListDark(), "\n（" + insuranceNote(type) + "）", NSTextAlignmentLeft));
 }
 
-void KLPayListView::updateTotalMoneyInfoSuggestMoney(float sum, double suggestPrice) {
+void KLPayListView::updateTotalMoneyInfoSuggestMoney(double sum, double suggestPrice) {
     if (!totalMoneyLabel) return;
-    const float tip = static_cast<float>(static_cast<double>(sum) - suggestPrice);
+    const double tip = KLReplyMoney::yuanOf(KLReplyMoney::fen(sum) - KLReplyMoney::fen(suggestPrice));
     // A suggested price below 0 is no price: it leaves no fee.
     const bool hasTip = KLReplyMoney::amount(suggestPrice) && KLReplyMoney::amount(tip) && tip > 0;
     const std::string second = hasTip ? NSString::stringWithFormat("\n（含感谢费%.0f元）", tip) : std::string();
@@ -154,9 +154,9 @@ void KLPayListView::updateTotalMoneyInfoSuggestMoney(float sum, double suggestPr
         payListTwoLines(NSString::stringWithFormat("￥%.2f", sum), payListDark(), second, NSTextAlignmentRight, "元"));
 }
 
-void KLPayListView::updateBalanceInfoWithBalanceWillUseBalance(float balance, bool willUseBalance) {
+void KLPayListView::updateBalanceInfoWithBalanceWillUseBalance(double balance, bool willUseBalance) {
     if (!balanceCostLabel) return;
-    const float shown = balance < 0 ? 0.0f : balance;
+    const double shown = balance < 0 ? 0.0 : balance;
     balanceCostLabel->setText(NSString::stringWithFormat(willUseBalance ? "（抵扣%.2f元）" : "（可用%.2f元）", shown));
     balanceCostLabel->setTextColor(willUseBalance ? payListLight() : KLPalette::accent());
 }

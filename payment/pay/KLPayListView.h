@@ -21,10 +21,10 @@ public:
     // Also rebuilds the order text: the insurance note of the ride type.
     void setType(long type);
     // "￥%.2f元", and "（含感谢费%.0f元）" under it when the sum is above the suggested price.
-    void updateTotalMoneyInfoSuggestMoney(float sum, double suggestPrice);
+    void updateTotalMoneyInfoSuggestMoney(double sum, double suggestPrice);
     // "（抵扣%.2f元）" in grey while the balance is used, "（可用%.2f元）" in orange while not;
     // a negative amount shows as 0.
-    void updateBalanceInfoWithBalanceWillUseBalance(float balance, bool willUseBalance);
+    void updateBalanceInfoWithBalanceWillUseBalance(double balance, bool willUseBalance);
     void setBalanceIconImageSelected(bool selected);
 
     // The order row's note by ride type.

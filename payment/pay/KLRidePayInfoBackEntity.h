@@ -17,7 +17,7 @@ class UserPayaccountEntity;
 class KLRidePayInfoEntity : public JSONModel {
 public:
     std::string ride_id;
-    float ride_money = 0;  // yuan before coupon and balance, thanks fee included
+    double ride_money = 0; // yuan before coupon and balance, thanks fee included
     std::int32_t availableCoupons_count = 0;
     std::shared_ptr<UserPayaccountEntity> payaccount_info;  // only total_balance is read
 

@@ -1,10 +1,8 @@
-// The payment arithmetic: coupon credits in single precision, the amounts from sum, coupon and
+// The payment arithmetic: coupon credits rounded exactly, the amounts from sum, coupon and
 // balance, the balance toggle, the preselected way, the remembered way per user, and the pay
 // records' keys.
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "core/model/UserPayaccountEntity.h"
 #include "core/session/KLAuth.h"
@@ -21,7 +19,7 @@ namespace {
 
 class PayArithmetic : public kelotest::PlatformTest {};
 
-std::shared_ptr<UserCouponEntity> couponOf(int type, double unitPrice, float discount, double unitCost = 0, int id = 7) {
+std::shared_ptr<UserCouponEntity> couponOf(int type, double unitPrice, double discount, double unitCost = 0, int id = 7) {
     auto coupon = std::make_shared<UserCouponEntity>();
     coupon->_id = id;
     coupon->coupon_set_info = std::make_shared<CouponSetEntity>();
@@ -32,23 +30,27 @@ std::shared_ptr<UserCouponEntity> couponOf(int type, double unitPrice, float dis
     return coupon;
 }
 
-TEST_F(PayArithmetic, CouponCreditsRoundInSinglePrecision) {
+TEST_F(PayArithmetic, CouponCreditsRoundTheExactProduct) {
     struct Case {
         int type;
         double unitPrice;
-        float discount;
+        double discount;
         double suggestPrice;
-        float credit;
+        double credit;
     };
     const Case cases[] = {
-        {1, 0.25, 0, 10, 0.3f},    // 2.5 tenths: half away from zero
-        {1, 5, 0, 3, 3.0f},        // capped at the suggested price
-        {1, 5, 0.5f, 23, 5.0f},    // a fixed coupon ignores its discount
-        {2, 8, 0.85f, 23, 3.4f},   // (1 − 0.85) × 23 × 10 is just below 34.5 in float
-        {2, 8, 0.8f, 23, 4.6f},
-        {3, 8, 0.85f, 23, 3.4f},   // another type counts as a discount
-        {2, 2, 0.5f, 23, 2.0f},    // a discount capped at its unit price
-        {2, 8, 1.0f, 23, 0.0f},
+        {1, 0.25, 0, 10, 0.3},     // 2.5 tenths: half away from zero
+        {1, 0.24, 0, 10, 0.2},
+        {1, 5, 0, 3, 3.0},         // capped at the suggested price
+        {1, 5, 0.5, 23, 5.0},      // a fixed coupon ignores its discount
+        {2, 8, 0.85, 23, 3.5},     // (1 − 0.85) × 23 is exactly 3.45: up, as the server rounds it
+        {2, 8, 0.8, 23, 4.6},
+        {3, 8, 0.85, 23, 3.5},     // another type counts as a discount
+        {2, 2, 0.5, 23, 2.0},      // a discount capped at its unit price
+        {2, 8, 1.0, 23, 0.0},
+        {2, 8, 0.85, 22.99, 3.4},  // 3.4485
+        {1, 150000.05, 0, 200000.01, 150000.1},  // beyond 2^17 yuan a float misses the tenth
+        {2, 999999.99, 0.5, 999999.99, 500000.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " unit " << c.unitPrice << " discount " << c.discount);
@@ -56,21 +58,20 @@ TEST_F(PayArithmetic, CouponCreditsRoundInSinglePrecision) {
         EXPECT_EQ(amounts.coupon_credit, c.credit);
         EXPECT_EQ(amounts.coupon_id, 7);
     }
-    // In double the same coupon would give 3.5.
-    EXPECT_EQ(std::round((1 - 0.85) * 23 * 10) / 10, 3.5);
-    EXPECT_EQ(KLOrderPayHelper::realCouponNum(8, 23, 0.85f), 3.4f);
+    // A product a float lands a hair below the half still rounds up: 3.45 exactly.
+    EXPECT_EQ(KLOrderPayHelper::realCouponNum(8, 23, 0.85), 3.5);
 }
 
 TEST_F(PayArithmetic, AmountsFromSumCouponAndBalance) {
     struct Case {
         const char* name;
-        float sum;
+        double sum;
         double suggestPrice;
-        float balance;
+        double balance;
         std::shared_ptr<UserCouponEntity> coupon;
-        float couponCredit;
-        float balanceCredit;
-        float money;
+        double couponCredit;
+        double balanceCredit;
+        double money;
         bool useBalance;
     };
     const Case cases[] = {
@@ -79,9 +80,15 @@ TEST_F(PayArithmetic, AmountsFromSumCouponAndBalance) {
         {"balance short", 25, 25, 10, nullptr, 0, 10, 15, true},
         {"negative balance", 25, 25, -3, nullptr, 0, 0, 25, false},
         {"coupon over the sum leaves its cost", 20, 30, 0, couponOf(1, 25, 0, 1), 25, 0, 1, false},
-        {"coupon, thanks fee, balance short", 23.5f, 21.5, 10, couponOf(1, 3, 0), 3, 10, 10.5f, true},
+        {"coupon, thanks fee, balance short", 23.5, 21.5, 10, couponOf(1, 3, 0), 3, 10, 10.5, true},
         {"coupon covers all without cost", 3, 3, 10, couponOf(1, 5, 0), 3, 0, 0, false},
-        {"cost added in double", 10, 10, 0, couponOf(1, 3, 0, 0.1), 3, 0, 7.1f, false},
+        {"cost added", 10, 10, 0, couponOf(1, 3, 0, 0.1), 3, 0, 7.1, false},
+        {"fen that binary fractions miss", 0.3, 0.3, 0.1, nullptr, 0, 0.1, 0.2, true},
+        {"a balance a fen short", 200000.01, 200000.01, 200000, nullptr, 0, 200000, 0.01, true},
+        {"a balance a fen over", 200000.01, 200000.01, 200000.02, nullptr, 0, 200000.01, 0, true},
+        {"beyond 2^17 yuan", 200000.01, 200000.01, 131072.01, nullptr, 0, 131072.01, 68928, true},
+        {"at the limit, with a coupon", 999999.99, 999999.99, 0.01, couponOf(1, 0.2, 0, 0.01), 0.2, 0.01, 999999.79,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,15 +103,22 @@ TEST_F(PayArithmetic, AmountsFromSumCouponAndBalance) {
 
 TEST_F(PayArithmetic, TheBalanceToggleRestoresTheSameMoney) {
     const auto a = KLOrderPayHelper::amounts(25, 25, 10, nullptr);
-    const float off = KLOrderPayHelper::moneyAfterBalanceToggle(a.money, a.balance_credit, false);
+    const double off = KLOrderPayHelper::moneyAfterBalanceToggle(a.money, a.balance_credit, false);
     EXPECT_EQ(off, 25);
     EXPECT_EQ(KLOrderPayHelper::moneyAfterBalanceToggle(off, a.balance_credit, true), a.money);
     // Covered by the balance: on again gives 0, never below.
     const auto covered = KLOrderPayHelper::amounts(25, 25, 30, nullptr);
-    const float coveredOff = KLOrderPayHelper::moneyAfterBalanceToggle(covered.money, covered.balance_credit, false);
+    const double coveredOff = KLOrderPayHelper::moneyAfterBalanceToggle(covered.money, covered.balance_credit, false);
     EXPECT_EQ(coveredOff, 25);
     EXPECT_EQ(KLOrderPayHelper::moneyAfterBalanceToggle(coveredOff, covered.balance_credit, true), 0);
     EXPECT_EQ(KLOrderPayHelper::moneyAfterBalanceToggle(5, 10, true), 0);
+    // Toggled in whole fen: off and on again is the same fen, large or small.
+    const auto large = KLOrderPayHelper::amounts(999999.99, 999999.99, 131072.01, nullptr);
+    EXPECT_EQ(large.money, 868927.98);
+    const double largeOff = KLOrderPayHelper::moneyAfterBalanceToggle(large.money, large.balance_credit, false);
+    EXPECT_EQ(largeOff, 999999.99);
+    EXPECT_EQ(KLOrderPayHelper::moneyAfterBalanceToggle(largeOff, large.balance_credit, true), 868927.98);
+    EXPECT_EQ(KLOrderPayHelper::moneyAfterBalanceToggle(0.3, 0.1, true), 0.2);
 }
 
 // Ways as texts: "1r" is type 1 recommended.
@@ -187,7 +201,7 @@ TEST_F(PayArithmetic, PayRecordsReadTheirKeys) {
                          {"id": "4", "name": "翼支付", "description": "推荐", "fold": "1"}]})");
     ASSERT_TRUE(info && info->payInfo && info->payInfo->payaccount_info && info->selected_coupon);
     EXPECT_EQ(info->payInfo->ride_id, "8812");
-    EXPECT_EQ(info->payInfo->ride_money, 23.5f);
+    EXPECT_EQ(info->payInfo->ride_money, 23.5);
     EXPECT_EQ(info->payInfo->availableCoupons_count, 2);
     EXPECT_EQ(info->payInfo->payaccount_info->total_balance, 10);
     EXPECT_EQ(info->selected_coupon->_id, 3);

@@ -73,13 +73,13 @@ protected:
     void SetUp() override {
         PaymentPeerTest::SetUp();
         peer.answer(kBankListPath, 200, bankList());
-        setUser(86.5f, 3);
+        setUser(86.5, 3);
     }
     void TearDown() override {
         screen.reset();
         PaymentPeerTest::TearDown();
     }
-    static void setUser(float balance, int certification) {
+    static void setUser(double balance, int certification) {
         auto user = alloc<UserInfoEntity>();
         user->cid = "1001";
         user->payaccount_info = alloc<UserPayaccountEntity>();

@@ -52,7 +52,7 @@ namespace {
     return true;
 }();
 
-constexpr float kCappedAmount = 99999;
+constexpr double kCappedAmount = 99999;
 constexpr double kLeastStep = 0.01;
 constexpr CGFloat kSeparatorY = 245;
 constexpr CGFloat kDrawContainerHeight = 90;
@@ -103,7 +103,7 @@ double KLPurseViewController::countUpStep(double balance) {
     return std::max(step, kLeastStep);
 }
 
-std::string KLPurseViewController::cappedAmount(float amount) {
+std::string KLPurseViewController::cappedAmount(double amount) {
     return amount > kCappedAmount ? std::string("99999+") : NSString::stringWithFormat("%.2f", amount);
 }
 
@@ -243,9 +243,9 @@ void KLPurseViewController::fill() {
 
 void KLPurseViewController::countUpTick(const std::shared_ptr<NSTimer>& timer) {
     const auto stepText = timer ? timer->userInfo().stringValue() : std::nullopt;
-    const float step = stepText ? std::strtof(stepText->c_str(), nullptr) : 0.01f;
-    const float shown = std::strtof(accountNumLabel_->text().c_str(), nullptr);
-    const float next = step + shown;
+    const double step = stepText ? std::strtod(stepText->c_str(), nullptr) : kLeastStep;
+    const double shown = std::strtod(accountNumLabel_->text().c_str(), nullptr);
+    const double next = step + shown;
     if (next >= balance_) {
         accountNumLabel_->setText(NSString::stringWithFormat("%.2f", balance_));
         if (timer) timer->invalidate();
@@ -256,7 +256,7 @@ void KLPurseViewController::countUpTick(const std::shared_ptr<NSTimer>& timer) {
     accountNumLabel_->setText(NSString::stringWithFormat("%.2f", next));
 }
 
-void KLPurseViewController::considerCoinDrop(float todayIncome) {
+void KLPurseViewController::considerCoinDrop(double todayIncome) {
     auto defaults = NSUserDefaults::standardUserDefaults();
     if (!defaults->stringForKey(kShowDateKey)) defaults->setObject(Value(std::string("00000000")), kShowDateKey);
     const std::string today = purseToday();

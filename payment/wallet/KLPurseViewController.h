@@ -47,7 +47,7 @@ public:
     // The count-up's step for a balance.
     static double countUpStep(double balance);
     // "%.2f", or "99999+" above 99999.
-    static std::string cappedAmount(float amount);
+    static std::string cappedAmount(double amount);
 
     const std::shared_ptr<UserAccontEntity>& wallet() const { return wallet_; }
     const std::shared_ptr<UILabel>& accountNumLabel() const { return accountNumLabel_; }
@@ -62,7 +62,7 @@ public:
 private:
     void fill();
     void countUpTick(const std::shared_ptr<NSTimer>& timer);
-    void considerCoinDrop(float todayIncome);
+    void considerCoinDrop(double todayIncome);
     void openHistory(std::optional<long> sortState);
 
     std::shared_ptr<UserAccontEntity> wallet_;
@@ -75,6 +75,6 @@ private:
     std::shared_ptr<UIButton> drawBtn_;
     UIViewRef drawContainer_;
     bool didShowAnimal_ = false;
-    float balance_ = 0;
+    double balance_ = 0;
     std::shared_ptr<NSTimer> countTimer_;
 };

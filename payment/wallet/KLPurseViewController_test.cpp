@@ -56,9 +56,9 @@ TEST(PurseCountUp, StepsFollowTheBalance) {
         EXPECT_GE(c.balance / step, c.balance < 1.5 ? 0 : 150) << c.balance;
         EXPECT_LE(c.balance / step, 300) << c.balance;
     }
-    EXPECT_EQ(KLPurseViewController::cappedAmount(99999.0f), "99999.00");
-    EXPECT_EQ(KLPurseViewController::cappedAmount(123456.7f), "99999+");
-    EXPECT_EQ(KLPurseViewController::cappedAmount(12.5f), "12.50");
+    EXPECT_EQ(KLPurseViewController::cappedAmount(99999.0), "99999.00");
+    EXPECT_EQ(KLPurseViewController::cappedAmount(123456.7), "99999+");
+    EXPECT_EQ(KLPurseViewController::cappedAmount(12.5), "12.50");
 }
 
 class PurseTest : public paymenttest::PaymentPeerTest {

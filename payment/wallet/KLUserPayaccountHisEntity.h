@@ -39,7 +39,7 @@ class KLUserPayaccountHisEntity : public JSONModel {
 public:
     std::int32_t code = 0;
     std::string message;
-    float user_balance = 0;
+    double user_balance = 0;
     std::vector<std::shared_ptr<UserPayaccountHisEntity>> user_payaccount_his_list;
     std::int32_t total_count = 0;
 

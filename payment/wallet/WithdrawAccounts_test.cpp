@@ -21,8 +21,8 @@ TEST_F(WithdrawAccounts, WalletReplyCarriesBothAccounts) {
         "alipayWithdrawInfo": {"accountName": "张三", "alipay_account_name": "13800000000", "nameChangeEnable": 1}
     }})");
     ASSERT_TRUE(reply && reply->info);
-    EXPECT_FLOAT_EQ(reply->info->total_balance, 58.6f);
-    EXPECT_FLOAT_EQ(reply->info->todayIncome, 12);
+    EXPECT_EQ(reply->info->total_balance, 58.6);
+    EXPECT_EQ(reply->info->todayIncome, 12);
     const auto& bank = reply->info->withdrawInfo;
     ASSERT_TRUE(bank);
     EXPECT_EQ(bank->bankCardNo, "6222000011112222");

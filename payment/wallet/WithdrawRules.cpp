@@ -15,26 +15,26 @@
 
 namespace WithdrawRules {
 
-AmountCheck checkAmount(const std::string& amount, std::optional<float> balance, bool certifiedDriver) {
+AmountCheck checkAmount(const std::string& amount, std::optional<double> balance, bool certifiedDriver) {
     if (amount.empty()) return {};
     const std::int32_t whole = NSString::intValue(amount);
     if (certifiedDriver && whole <= 9) return {false, "提现金额不能小于10元哦"};
     if (whole <= 0) return {false, "提现金额不能小于1元"};  // a pasted "-5" too
-    if (!balance || NSString::floatValue(amount) > *balance) return {false, "账户余额没有这么多钱哦"};
+    if (!balance || KLReplyMoney::fen(NSString::doubleValue(amount)) > KLReplyMoney::fen(*balance))
+        return {false, "账户余额没有这么多钱哦"};
     return {true, ""};
 }
 
-std::optional<float> currentBalance() {
+std::optional<double> currentBalance() {
     auto user = GlobalObj::userInfoEntity();
     if (!user || !user->payaccount_info) return std::nullopt;  // no wallet, or one its check refused
     const auto balance = KLReplyMoney::amount(user->payaccount_info->total_balance);  // a debt: none to withdraw
-    if (!balance) return std::nullopt;
-    return static_cast<float>(*balance);
+    return balance;
 }
 
 std::string balanceText(const char* format) {
     const auto balance = currentBalance();
-    return balance ? NSString::stringWithFormat(format, static_cast<double>(*balance)) : std::string();
+    return balance ? NSString::stringWithFormat(format, *balance) : std::string();
 }
 
 bool currentUserIsCertifiedDriver() {
@@ -105,7 +105,7 @@ std::string maskBankCard(const std::string& number) {
 }
 
 std::string moneyParameter(const std::string& amount) {
-    return NSString::stringWithFormat("%.2f", static_cast<double>(NSString::floatValue(amount)));
+    return NSString::stringWithFormat("%.2f", KLReplyMoney::yuanOf(KLReplyMoney::fen(NSString::doubleValue(amount))));
 }
 
 bool nameTooLong(const std::string& name, std::size_t limit) { return NSString_Encoding::encodingLength(name) > limit; }

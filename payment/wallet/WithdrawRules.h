@@ -26,12 +26,13 @@ struct AmountCheck {
 
 // Steps 1-5 of the amount rule: an empty amount fails silently; a certified driver needs an
 // integer part of 10, everybody an integer part of 1 (an amount below 0 has none); the amount
-// may not pass the balance (nor be taken against a balance that is no amount).
-AmountCheck checkAmount(const std::string& amount, std::optional<float> balance, bool certifiedDriver);
+// may not pass the balance, compared in whole fen (nor be taken against a balance that is no
+// amount).
+AmountCheck checkAmount(const std::string& amount, std::optional<double> balance, bool certifiedDriver);
 
 // The wallet balance and the certification of the current user's record. The balance passes
 // the money check (KLReplyMoney): none when the record's figure is no amount.
-std::optional<float> currentBalance();
+std::optional<double> currentBalance();
 // The withdrawable balance in a "%.2f" format; empty when the balance is no amount.
 std::string balanceText(const char* format);
 bool currentUserIsCertifiedDriver();
@@ -54,7 +55,7 @@ std::string maskAlipayAccount(const std::string& account);
 // The first 3 characters, ten "*" and the last 4 of a number longer than 6 characters.
 std::string maskBankCard(const std::string& number);
 
-// "%.2f" of the amount text read as a single-precision number.
+// "%.2f" of the amount text read as a number, to the nearest fen.
 std::string moneyParameter(const std::string& amount);
 // Whether a payee name is over `limit` GB18030 bytes.
 bool nameTooLong(const std::string& name, std::size_t limit);

@@ -33,7 +33,7 @@ TEST_F(OrderSideRecords, InsuranceOrderOfARide) {
     ASSERT_EQ(ride->insurance_order_list.size(), 1u);
     const auto& order = *ride->insurance_order_list[0];
     EXPECT_EQ(order._id, 7);
-    EXPECT_FLOAT_EQ(order.insurance_fee, 1.5f);
+    EXPECT_EQ(order.insurance_fee, 1.5);
     EXPECT_EQ(order.product_id, 0);
     EXPECT_EQ(order.order_id, 0);
     EXPECT_EQ(order.user_cid, "");

@@ -202,7 +202,7 @@ void KLOrderStateViewWithMap::showOrderStateViewDesc() {
     char text[160];
     if (ride.mride_price_info) {
         // A saturated or infinite figure is no price: the pair's note then names none.
-        const auto mridePrice = KLReplyMoney::amount(static_cast<double>(ride.mride_price_info->mride_price));
+        const auto mridePrice = KLReplyMoney::amount(ride.mride_price_info->mride_price);
         std::snprintf(text, sizeof text, "%.1f", mridePrice.value_or(0));
         const std::string price = text;
         if (ride.status == "paid" && title) title->setText("等待乘客确认搭乘");

@@ -243,7 +243,7 @@ void PayView::showMultiOrderDesc() {
     auto label = bookSuccessInfoLabel();
     if (!label || !ride_ || !ride_->mride_price_info) return;
     // A saturated or infinite refund is no amount: the plain text stays.
-    const auto refund = KLReplyMoney::amount(static_cast<double>(ride_->mride_price_info->mride_save_price));
+    const auto refund = KLReplyMoney::amount(ride_->mride_price_info->mride_save_price);
     if (!refund) return;
     char amount[32];
     std::snprintf(amount, sizeof amount, "%.1f", *refund);
