@@ -31,7 +31,7 @@ Json readScenario(const std::string& name) {
 const std::vector<std::vector<std::string>>& worlds() {
     static const std::vector<std::vector<std::string>> list = {
         {"default.json"}, {"home.json"}, {"matching.json"}, {"social.json"}, {"trip.json"}, {"trip.json", "trip_after.json"},
-        {"whole_road.json"}, {"default.json", "withdrawal_accounts.json"}};
+        {"whole_road.json"}, {"default.json", "withdrawal_accounts.json"}, {"default.json", "boot_ad.json"}};
     return list;
 }
 
