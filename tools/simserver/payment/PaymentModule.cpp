@@ -20,7 +20,7 @@ namespace {
 using Json = nlohmann::json;
 using namespace payment;
 
-constexpr std::int64_t kCentTolerance = 1;     // the client's single precision
+constexpr std::int64_t kCentTolerance = 1;     // a fen of rounding between the parts
 constexpr std::int64_t kCreditTolerance = 10;  // a tenth less, never more
 
 Reply refusePayment(const std::string& message) { return Reply::fail(kCodeBadValue, message); }
