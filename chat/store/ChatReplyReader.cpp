@@ -37,7 +37,7 @@ public:
 
     bool opened() const { return opened_; }
     void range(const unsigned char*& p, const unsigned char*& end) const { p = end = buffer_.data(); }
-    // A need beyond a piece (a number that long) is not met.
+    // A need beyond a piece is not met (the reader asks for a few bytes at a time).
     bool more(const unsigned char*& p, const unsigned char*& end, std::size_t need) {
         const auto kept = static_cast<std::size_t>(end - p);
         base_ += static_cast<std::uint64_t>(p - buffer_.data());
@@ -85,6 +85,12 @@ struct ScalarSax {
     bool number_unsigned(std::uint64_t v) { return self().scalar(Json(v)); }
     bool number_float(double v) { return self().scalar(Json(v)); }
     bool string(std::string& v) { return self().scalar(Json(std::move(v))); }
+    // A number with no value (beyond the double range, or too long): what it is in does not
+    // read it, and nothing else.
+    bool number_unreadable() {
+        self().unreadable();
+        return true;
+    }
     bool key(std::string& name) {
         self().named(name);
         return true;
@@ -109,6 +115,7 @@ struct ScalarSax {
     }
     void named(const std::string&) {}
     void opens(bool) {}
+    void unreadable() {}
 };
 
 // A member of the reply's top: its value when it is a scalar and `wanted`.
@@ -148,6 +155,10 @@ struct Item : ScalarSax<Item> {
     void opens(bool isObject) {
         if (depth == 0) object = isObject;
         else if (depth == 1 && field != Field::Other) refused = true;
+    }
+    // A field of the message the record cannot read, as one of the wrong kind.
+    void unreadable() {
+        if (depth == 1 && field != Field::Other) refused = true;
     }
     bool scalar(const Json& v) {
         // A null reads as an absent field; scalars as the message record reads them.

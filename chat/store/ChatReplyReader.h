@@ -16,6 +16,10 @@
 //     "timestamp" (each optional; null as absent) are not lists or objects; they read as the
 //     message record reads them (a text, or a number or bool as NSNumber prints it; a type
 //     from a number or a numeric text). Any other item is passed over: it costs itself only.
+//   - A number with no value (beyond the double range, or longer than jsontext::kNumberBytes,
+//     however long: it is passed over, not held) costs only what it is in: as one of those
+//     three fields it makes its item no message; as "code" or "message" of the reply it is
+//     absent from the status; anywhere else it costs nothing.
 
 #include <cstdint>
 #include <optional>
