@@ -37,7 +37,7 @@ inline void expectSameReplyInPieces(std::string_view body) {
     std::vector<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> rows;
     std::uint64_t count = 0;
     for (const auto& batch : whole.batches) {
-        auto messages = reader::messages(body, batch, 0);
+        auto messages = reader::messagesInPieces(body, batch, 0);
         expectReadAlike(messages.has_value(), body.size(), "batch (read whole)");
         for (const auto& m : *messages) {
             expectCleanText(m.message, "message");
@@ -56,7 +56,7 @@ inline void expectSameReplyInPieces(std::string_view body) {
     for (std::size_t piece : {31, 64, 4096, 64 * 1024}) pieces.push_back(piece);
     pieces.push_back(body.size());
     for (const std::size_t piece : pieces) {
-        const reader::Scan scan = reader::scan(body, piece);
+        const reader::Scan scan = reader::scanInPieces(body, piece);
         expectReadAlike(scan.readable == whole.readable && scan.mappable == whole.mappable, piece, "reading");
         expectReadAlike(scan.status == whole.status, piece, "status");
         expectReadAlike(scan.count == whole.count && scan.batches.size() == whole.batches.size(), piece, "count");
@@ -65,7 +65,7 @@ inline void expectSameReplyInPieces(std::string_view body) {
             const auto& wholeBatch = whole.batches[b];
             expectReadAlike(batch.offset == wholeBatch.offset && batch.items == wholeBatch.items && batch.count == wholeBatch.count,
                             piece, "batches");
-            const auto messages = reader::messages(body, batch, piece);
+            const auto messages = reader::messagesInPieces(body, batch, piece);
             expectReadAlike(messages && sameRows(*messages, rows[b]), piece, "rows");
         }
     }

@@ -326,7 +326,7 @@ Scan scan(std::string_view body) {
     return scanSource(source);
 }
 
-Scan scan(std::string_view body, std::size_t piece) {
+Scan scanInPieces(std::string_view body, std::size_t piece) {
     PieceSource source(body, 0, piece);
     return scanSource(source);
 }
@@ -354,7 +354,7 @@ std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path
     return messagesOf(source, batch);
 }
 
-std::optional<std::vector<ReceivedChatMessage>> messages(std::string_view body, const Batch& batch, std::size_t piece) {
+std::optional<std::vector<ReceivedChatMessage>> messagesInPieces(std::string_view body, const Batch& batch, std::size_t piece) {
     if (batch.offset > body.size()) return std::nullopt;
     if (piece == 0) {
         jsontext::TextSource source(body.substr(batch.offset));

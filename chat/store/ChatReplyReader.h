@@ -67,10 +67,11 @@ std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messages(c
 
 // A file is read through a buffer of 64 KiB. A body held in memory may be read as a file that
 // comes `piece` bytes at a time is (through a buffer of that size, kLeastPiece at least), to
-// check that a body reads the same however it is cut; messages with piece 0 read it whole.
+// check that a body reads the same however it is cut; messagesInPieces with piece 0 reads it
+// whole.
 inline constexpr std::size_t kLeastPiece = 16;
-Scan scan(std::string_view body, std::size_t piece);
-std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messages(std::string_view body, const Batch& batch,
-                                                                               std::size_t piece);
+Scan scanInPieces(std::string_view body, std::size_t piece);
+std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messagesInPieces(std::string_view body, const Batch& batch,
+                                                                                       std::size_t piece);
 
 }  // namespace ChatReplyReader

@@ -201,6 +201,22 @@ TEST(ChatReplyReader, EachHostileBodyKeepsEveryRowButItsOwnBadOnes) {
         EXPECT_EQ(ChatReplyReader::status(scan).value("code", -1), 0);
         EXPECT_EQ(scan.count, c.rows.size());
         EXPECT_EQ(rowsOf(file.path, scan), c.rows);
+        // As a file that comes a few bytes at a time: every token cut somewhere.
+        for (const std::size_t piece : {1, 3, 17, 4096}) {
+            SCOPED_TRACE("in pieces of " + std::to_string(piece));
+            const auto cut = ChatReplyReader::scanInPieces(c.body, piece);
+            EXPECT_TRUE(cut.readable);
+            EXPECT_EQ(cut.status, scan.status);
+            ASSERT_EQ(cut.batches.size(), held.batches.size());
+            std::vector<Row> rows;
+            for (std::size_t b = 0; b < cut.batches.size(); ++b) {
+                EXPECT_EQ(cut.batches[b].offset, held.batches[b].offset);
+                auto messages = ChatReplyReader::messagesInPieces(c.body, cut.batches[b], piece);
+                ASSERT_TRUE(messages);
+                for (auto& m : *messages) rows.push_back({m.message, m.msgType, m.timestamp});
+            }
+            EXPECT_EQ(rows, c.rows);
+        }
     }
 }
 
