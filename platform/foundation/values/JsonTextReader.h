@@ -121,6 +121,7 @@ inline std::size_t illFormedSequence(const unsigned char* p, const unsigned char
 
 inline bool isSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool isNumberByte(unsigned char c) { return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
 template <class Handler>
 std::size_t textBound(Handler& handler, bool key) {
@@ -373,52 +374,74 @@ private:
         keep(out, b, b + bytes.size());
     }
 
-    // A number at p_, read byte by byte (it may span pieces): its text is held up to `bound`
-    // bytes; a longer one, or one beyond the double range, is Unreadable.
+    // A number at p_: its text is held up to `bound` bytes; a longer one, or one beyond the
+    // double range, is Unreadable. Most lie whole in the range and are read in place; one the
+    // range ends within is read byte by byte, on into the next pieces.
     Number number(std::uint64_t& u, std::int64_t& i, double& d, std::size_t bound) {
+        bool negative = false, integral = true, overflow = false;
+        std::uint64_t magnitude = 0;
+        const unsigned char* stop = p_;
+        while (stop != end_ && detail::isNumberByte(*stop)) ++stop;
+        if (stop != end_ && static_cast<std::size_t>(stop - p_) <= bound) {
+            const unsigned char* q = p_;
+            const auto next = [&]() -> unsigned char { return q != stop ? *q : 0; };
+            const auto take = [&] { ++q; };
+            if (!numberForm(next, take, negative, integral, overflow, magnitude)) return Number::Invalid;
+            const std::string_view text(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+            p_ = q;
+            return numberValue(text, negative, integral, overflow, magnitude, u, i, d);
+        }
         std::string& text = number_;
         text.clear();
         bool longer = false;
-        // The next byte, 0 past the end of the text.
         const auto next = [this]() -> unsigned char { return have(1) ? *p_ : 0; };
         const auto take = [&] {
             if (text.size() < bound) text.push_back(static_cast<char>(*p_));
             else longer = true;
             ++p_;
         };
+        if (!numberForm(next, take, negative, integral, overflow, magnitude)) return Number::Invalid;
+        if (longer) return Number::Unreadable;
+        return numberValue(text, negative, integral, overflow, magnitude, u, i, d);
+    }
+
+    // The form of a number, over next() (the next byte, 0 past the end) and take() (passes it).
+    template <class Next, class Take>
+    static bool numberForm(Next next, Take take, bool& negative, bool& integral, bool& overflow, std::uint64_t& magnitude) {
         const auto digits = [&] {
             if (!detail::isDigit(next())) return false;
             while (detail::isDigit(next())) take();
             return true;
         };
-        const bool negative = next() == '-';
+        negative = next() == '-';
         if (negative) take();
-        if (!detail::isDigit(next())) return Number::Invalid;
-        bool overflow = false;
-        std::uint64_t magnitude = 0;
-        if (*p_ == '0') {
+        if (!detail::isDigit(next())) return false;
+        if (next() == '0') {
             take();
         } else {
             while (detail::isDigit(next())) {
-                const std::uint64_t digit = *p_ - '0';
+                const std::uint64_t digit = next() - '0';
                 if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
                 magnitude = magnitude * 10 + digit;
                 take();
             }
         }
-        bool integral = true;
         if (next() == '.') {
             integral = false;
             take();
-            if (!digits()) return Number::Invalid;
+            if (!digits()) return false;
         }
         if (const unsigned char e = next(); e == 'e' || e == 'E') {
             integral = false;
             take();
             if (const unsigned char sign = next(); sign == '+' || sign == '-') take();
-            if (!digits()) return Number::Invalid;
+            if (!digits()) return false;
         }
-        if (longer) return Number::Unreadable;
+        return true;
+    }
+
+    static Number numberValue(std::string_view text, bool negative, bool integral, bool overflow, std::uint64_t magnitude,
+                              std::uint64_t& u, std::int64_t& i, double& d) {
         if (integral && !overflow) {
             if (!negative) {
                 u = magnitude;
@@ -434,7 +457,8 @@ private:
         const auto [ptr, ec] = std::from_chars(first, last, d);
         if (ec == std::errc::result_out_of_range) {
             // from_chars leaves the value alone: strtod gives the tiny value, or infinity.
-            d = std::strtod(text.c_str(), nullptr);
+            const std::string copy(text);
+            d = std::strtod(copy.c_str(), nullptr);
         } else if (ec != std::errc() || ptr != last) {
             return Number::Invalid;
         }
