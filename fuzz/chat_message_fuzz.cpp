@@ -1,9 +1,11 @@
 // Arbitrary bytes as the reply of a chat fetch ("msg_list" of "message", "msg_type",
 // "timestamp"; a list for the older channel messages), read as the app reads it: the reply
 // road's decoding, which cleans its texts, the message records, and each message's body as the
-// cells of both kinds of chat read it (a place, a trip, a link). Besides crashes and sanitizer
-// reports it stops on a text left uncleaned or beyond its bound, and on a place whose
-// coordinate is neither on the earth nor refused.
+// cells of both kinds of chat read it (a place, a trip, a link); and as the fetch reads the
+// reply it wrote to the journal, streamed in pieces of every size (ReplyPiecesCheck.h). Besides
+// crashes and sanitizer reports it stops on a text left uncleaned or beyond its bound, on a
+// place whose coordinate is neither on the earth nor refused, and on a reply that reads
+// otherwise in pieces than whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "fuzz/ReceivedTextsCheck.h"
+#include "fuzz/ReplyPiecesCheck.h"
 #include "map/KLMapPoint.h"
 
 namespace {
@@ -46,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzcheck::expectSameReplyInPieces(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto reply = fuzzcheck::receivedReply(data, size);
     if (!reply) return 0;
     static const auto friendSession = alloc<KLChatFriendSession>();

@@ -429,6 +429,37 @@ TEST_F(ReceivedRepliesTest, APollThatBringsNoMessageLeavesNoFileAndFlushesNothin
     platform::setDiskFlushHookForTesting(nullptr);
 }
 
+// The disk refuses to flush the journal's folder just after a reply is renamed whole: the reply
+// stays (every byte of it is on disk) and is stored, once, in order. While the disk keeps
+// refusing, its ids cannot be kept, so nothing of it is stored and it waits whole with them;
+// the next run stores it once, after the first.
+TEST_F(ReceivedRepliesTest, AReplyWholeOnDiskStaysWhenItsFolderCannotBeFlushed) {
+    std::atomic<int> refusals{1};
+    struct HookReset {
+        ~HookReset() { platform::setDiskFlushHookForTesting(nullptr); }
+    } hookReset;
+    platform::setDiskFlushHookForTesting([&refusals, folder = ChatReceivedJournal::folder()](platform::DiskFlush kind, const std::string& path) {
+        return kind != platform::DiskFlush::Folder || !path.starts_with(folder) || refusals.fetch_sub(1) <= 0;
+    });
+    ASSERT_TRUE(fetch(reply(1, 10)));
+    EXPECT_LE(refusals.load(), 0) << "the folder's flush after the rename was refused";
+    expectStoredOnceInOrder(10);
+    EXPECT_EQ(journalFiles(), 0u);
+
+    refusals = 1000000;
+    {
+        kelotest::ExpectProblem refused("访问数据库错误");
+        ASSERT_TRUE(fetch(reply(11, 23)));
+        EXPECT_TRUE(ChatReceivedReplies::shared()->stopped());
+    }
+    expectStoredOnceInOrder(10);
+    EXPECT_EQ(journalFiles(), 2u) << "the reply and its ids wait";
+    platform::setDiskFlushHookForTesting(nullptr);
+    ASSERT_TRUE(relaunch());
+    expectStoredOnceInOrder(23);
+    EXPECT_EQ(journalFiles(), 0u);
+}
+
 // A reply that keeps arriving for longer than an API request may take (the deadline shortened
 // for the test: a plain request to the same slow peer is cut by it) is stored whole, and one
 // whose texts compress far past any sane ratio too; while the fetch is out it counts as network

@@ -11,7 +11,9 @@
 //   conversation ({"msgKey", "senderId", "senderGender"}). The load writes it as it arrives,
 //   off the main thread, to "<n>.reply.part", and only a whole body, flushed, is renamed to it
 //   (the folder flushed after the rename): so nothing the server handed out is ever only in
-//   memory. A part left by an ended run is removed (its body broke off with the run).
+//   memory. A folder the disk will not flush after the rename leaves the whole reply where it
+//   is (logged), taken as any other: its ids' write flushes the folder before a row of it is
+//   stored. A part left by an ended run is removed (its body broke off with the run).
 // - "<n>.ids": the ids its messages take, {"msgKey", "first", "count"}: the next ones of the
 //   conversation, taken in order when the reply's turn comes and written, flushed, before any
 //   of its rows is stored. So a reply cut off in the middle of its batches is finished later

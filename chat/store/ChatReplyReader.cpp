@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,34 +24,35 @@ namespace jsontext = platform::jsontext;
 constexpr std::size_t kNameBytes = 64;
 constexpr jsontext::Options kOptions{.replaceIllFormed = true};
 
-// A file from an offset, read in pieces of a fixed size (jsontext's source).
-class FileSource {
+// A body from an offset, read into a buffer of one piece (jsontext's source): from a file,
+// kFilePiece bytes at a time, or from memory, `piece` bytes at a time, as a file that hands
+// back short reads would (its buffer never smaller than kLeastPiece).
+class PieceSource {
 public:
-    FileSource(const std::string& path, std::uint64_t offset)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), base_(offset), buffer_(kPiece) {
+    PieceSource(const std::string& path, std::uint64_t offset)
+        : file_(true), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), base_(offset), piece_(kFilePiece), buffer_(kFilePiece) {
         if (fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) close();
         opened_ = fd_ >= 0;
     }
-    ~FileSource() { close(); }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    PieceSource(std::string_view body, std::uint64_t offset, std::size_t piece)
+        : memory_(body.substr(std::min<std::uint64_t>(offset, body.size()))), base_(offset), piece_(std::max<std::size_t>(piece, 1)),
+          buffer_(std::max(piece_, ChatReplyReader::kLeastPiece)), opened_(offset <= body.size()) {}
+    ~PieceSource() { close(); }
+    PieceSource(const PieceSource&) = delete;
+    PieceSource& operator=(const PieceSource&) = delete;
 
     bool opened() const { return opened_; }
     void range(const unsigned char*& p, const unsigned char*& end) const { p = end = buffer_.data(); }
-    // A need beyond a piece (a number that long) is not met.
+    // A need beyond the buffer is not met (the reader asks for a few bytes at a time).
     bool more(const unsigned char*& p, const unsigned char*& end, std::size_t need) {
         const auto kept = static_cast<std::size_t>(end - p);
         base_ += static_cast<std::uint64_t>(p - buffer_.data());
         std::memmove(buffer_.data(), p, kept);
         std::size_t filled = kept;
-        while (filled < need && filled < buffer_.size() && fd_ >= 0) {
-            const ssize_t n = ::read(fd_, buffer_.data() + filled, buffer_.size() - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close();
-                break;
-            }
-            filled += static_cast<std::size_t>(n);
+        while (filled < need && filled < buffer_.size()) {
+            const std::size_t n = read(buffer_.data() + filled, std::min(buffer_.size() - filled, piece_));
+            if (n == 0) break;
+            filled += n;
         }
         p = buffer_.data();
         end = p + filled;
@@ -59,16 +61,39 @@ public:
     std::uint64_t position(const unsigned char* p) const { return base_ + static_cast<std::uint64_t>(p - buffer_.data()); }
 
 private:
-    static constexpr std::size_t kPiece = 64 * 1024;
+    static constexpr std::size_t kFilePiece = 64 * 1024;
+    // Up to `length` bytes into `to`; 0 at the end (or on an error).
+    std::size_t read(unsigned char* to, std::size_t length) {
+        if (!file_) {
+            const std::size_t n = std::min(length, memory_.size() - read_);
+            if (n > 0) std::memcpy(to, memory_.data() + read_, n);
+            read_ += n;
+            return n;
+        }
+        while (true) {
+            if (fd_ < 0) return 0;
+            const ssize_t n = ::read(fd_, to, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close();
+                return 0;
+            }
+            return static_cast<std::size_t>(n);
+        }
+    }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
+    bool file_ = false;
     int fd_ = -1;
-    bool opened_ = false;
+    std::string_view memory_;
+    std::size_t read_ = 0;  // of memory_
     std::uint64_t base_ = 0;  // the offset of the buffer's first byte
+    std::size_t piece_;
     std::vector<unsigned char> buffer_;
+    bool opened_ = false;
 };
 
 
@@ -85,6 +110,12 @@ struct ScalarSax {
     bool number_unsigned(std::uint64_t v) { return self().scalar(Json(v)); }
     bool number_float(double v) { return self().scalar(Json(v)); }
     bool string(std::string& v) { return self().scalar(Json(std::move(v))); }
+    // A number with no value (beyond the double range, or too long): what it is in does not
+    // read it, and nothing else.
+    bool number_unreadable() {
+        self().unreadable();
+        return true;
+    }
     bool key(std::string& name) {
         self().named(name);
         return true;
@@ -109,6 +140,7 @@ struct ScalarSax {
     }
     void named(const std::string&) {}
     void opens(bool) {}
+    void unreadable() {}
 };
 
 // A member of the reply's top: its value when it is a scalar and `wanted`.
@@ -148,6 +180,10 @@ struct Item : ScalarSax<Item> {
     void opens(bool isObject) {
         if (depth == 0) object = isObject;
         else if (depth == 1 && field != Field::Other) refused = true;
+    }
+    // A field of the message the record cannot read, as one of the wrong kind.
+    void unreadable() {
+        if (depth == 1 && field != Field::Other) refused = true;
     }
     bool scalar(const Json& v) {
         // A null reads as an absent field; scalars as the message record reads them.
@@ -280,7 +316,7 @@ Scan scanSource(Source& source) {
 }
 
 Scan scan(const std::string& path, std::uint64_t offset) {
-    FileSource source(path, offset);
+    PieceSource source(path, offset);
     if (!source.opened()) return {};
     return scanSource(source);
 }
@@ -290,10 +326,14 @@ Scan scan(std::string_view body) {
     return scanSource(source);
 }
 
-std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path, const Batch& batch) {
-    FileSource source(path, batch.offset);
-    if (!source.opened()) return std::nullopt;
-    jsontext::Reader<FileSource> in(source, kOptions);
+Scan scanInPieces(std::string_view body, std::size_t piece) {
+    PieceSource source(body, 0, piece);
+    return scanSource(source);
+}
+
+template <class Source>
+std::optional<std::vector<ReceivedChatMessage>> messagesOf(Source& source, const Batch& batch) {
+    jsontext::Reader<Source> in(source, kOptions);
     std::vector<ReceivedChatMessage> out;
     out.reserve(batch.count);
     for (std::uint32_t i = 0; i < batch.items; ++i) {
@@ -306,6 +346,22 @@ std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path
     }
     if (out.size() != batch.count) return std::nullopt;
     return out;
+}
+
+std::optional<std::vector<ReceivedChatMessage>> messages(const std::string& path, const Batch& batch) {
+    PieceSource source(path, batch.offset);
+    if (!source.opened()) return std::nullopt;
+    return messagesOf(source, batch);
+}
+
+std::optional<std::vector<ReceivedChatMessage>> messagesInPieces(std::string_view body, const Batch& batch, std::size_t piece) {
+    if (batch.offset > body.size()) return std::nullopt;
+    if (piece == 0) {
+        jsontext::TextSource source(body.substr(batch.offset));
+        return messagesOf(source, batch);
+    }
+    PieceSource source(body, batch.offset, piece);
+    return messagesOf(source, batch);
 }
 
 }  // namespace ChatReplyReader

@@ -16,6 +16,10 @@
 //     "timestamp" (each optional; null as absent) are not lists or objects; they read as the
 //     message record reads them (a text, or a number or bool as NSNumber prints it; a type
 //     from a number or a numeric text). Any other item is passed over: it costs itself only.
+//   - A number with no value (beyond the double range, or longer than jsontext::kNumberBytes,
+//     however long: it is passed over, not held) costs only what it is in: as one of those
+//     three fields it makes its item no message; as "code" or "message" of the reply it is
+//     absent from the status; anywhere else it costs nothing.
 
 #include <cstdint>
 #include <optional>
@@ -60,5 +64,14 @@ Scan scan(std::string_view body);
 // The batch's messages, in order: text, type and time (the texts cleaned as every received
 // text is); nullopt when they do not read as they did in the scan.
 std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messages(const std::string& path, const Batch& batch);
+
+// A file is read through a buffer of 64 KiB. A body held in memory may be read as a file that
+// comes `piece` bytes at a time is (through a buffer of that size, kLeastPiece at least), to
+// check that a body reads the same however it is cut; messagesInPieces with piece 0 reads it
+// whole.
+inline constexpr std::size_t kLeastPiece = 16;
+Scan scanInPieces(std::string_view body, std::size_t piece);
+std::optional<std::vector<CoreDataManager_Chat::ReceivedChatMessage>> messagesInPieces(std::string_view body, const Batch& batch,
+                                                                                       std::size_t piece);
 
 }  // namespace ChatReplyReader

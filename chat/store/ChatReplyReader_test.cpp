@@ -60,10 +60,61 @@ struct Body {
     std::vector<Row> rows;
 };
 
+// Ten rows, one of them (`at`) with a number that has no value as `field`: as one of the three
+// fields a message reads it costs that row, as another member nothing. With `split`, a member
+// before the list puts the number across the file source's first 64 KiB piece.
+Body hostileNumberBody(const std::string& number, const char* name, std::size_t at, const std::string& field, bool split) {
+    const bool read = field == "message" || field == "msg_type" || field == "timestamp";
+    std::string list;
+    std::vector<Row> rows;
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string text = "第" + std::to_string(k) + "条";
+        if (k > 0) list += ",";
+        if (k != at) {
+            list += item(text);
+            rows.push_back({text});
+            continue;
+        }
+        Row row{text};
+        std::string fields;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"message", "\"" + text + "\""},
+                                         {"msg_type", "1"},
+                                         {"timestamp", "\"20160727100000\""}})
+            fields += (fields.empty() ? "" : ",") + ("\"" + key + "\":") + (key == field ? number : value);
+        if (!read) fields = "\"" + field + "\":" + number + "," + fields;
+        list += "{" + fields + "}";
+        if (!read) rows.push_back(row);
+    }
+    std::string head = R"({"code":0,)";
+    const std::string tail = R"("msg_list":[)" + list + "]}";
+    if (split) {
+        // The number starts three bytes before the piece ends.
+        const std::size_t from = (head + R"("pad":"",)" + tail).find(number);
+        head += R"("pad":")" + std::string(64 * 1024 - 3 - from, 'p') + R"(",)";
+    }
+    return {name, head + tail, true, rows};
+}
+
 std::vector<Body> hostileBodies() {
     const std::string good = item("前") + "," + item("中") + "," + item("后");
     const std::vector<Row> goodRows{{"前"}, {"中"}, {"后"}};
-    return {
+    std::vector<Body> numbers;
+    const std::pair<const char*, std::string> values[] = {
+        {"1e400", "1e400"},
+        {"-1e400", "-1E+400"},
+        {"401 digits", "4" + std::string(400, '0')},
+        {"a number longer than a piece", "0." + std::string(70000, '0') + "1"},
+    };
+    for (const auto& [name, number] : values) {
+        numbers.push_back(hostileNumberBody(number, name, 0, "msg_type", false));
+        numbers.push_back(hostileNumberBody(number, name, 4, "timestamp", false));
+        numbers.push_back(hostileNumberBody(number, name, 9, "message", false));
+        numbers.push_back(hostileNumberBody(number, name, 0, "seq", false));
+        numbers.push_back(hostileNumberBody(number, name, 9, "seq", false));
+        numbers.push_back(hostileNumberBody(number, name, 4, "msg_type", true));
+        numbers.push_back(hostileNumberBody(number, name, 5, "id", true));
+    }
+    std::vector<Body> bodies{
         {"a huge text beside short ones",
          R"({"code":0,"msg_list":[)" + item("一") + "," + item("二") + "," + item(hugeText()) + "," + item("三") + "," + item("四") + "]}",
          true,
@@ -101,7 +152,10 @@ std::vector<Body> hostileBodies() {
         {"trailing bytes", R"({"code":0,"msg_list":[)" + good + "]}x", false, {}},
         {"a broken escape", R"({"code":0,"msg_list":[)" + good + R"(,{"message":"\x"}]})", false, {}},
         {"half a byte order mark", "\xEF\xBB" R"({"code":0,"msg_list":[)" + good + "]}", false, {}},
+        {"a number cut short", R"({"code":0,"msg_list":[)" + good + R"(,{"message":"x","seq":1e}]})", false, {}},
     };
+    bodies.insert(bodies.end(), numbers.begin(), numbers.end());
+    return bodies;
 }
 
 class ReplyFile {
@@ -147,6 +201,22 @@ TEST(ChatReplyReader, EachHostileBodyKeepsEveryRowButItsOwnBadOnes) {
         EXPECT_EQ(ChatReplyReader::status(scan).value("code", -1), 0);
         EXPECT_EQ(scan.count, c.rows.size());
         EXPECT_EQ(rowsOf(file.path, scan), c.rows);
+        // As a file that comes a few bytes at a time: every token cut somewhere.
+        for (const std::size_t piece : {1, 3, 17, 4096}) {
+            SCOPED_TRACE("in pieces of " + std::to_string(piece));
+            const auto cut = ChatReplyReader::scanInPieces(c.body, piece);
+            EXPECT_TRUE(cut.readable);
+            EXPECT_EQ(cut.status, scan.status);
+            ASSERT_EQ(cut.batches.size(), held.batches.size());
+            std::vector<Row> rows;
+            for (std::size_t b = 0; b < cut.batches.size(); ++b) {
+                EXPECT_EQ(cut.batches[b].offset, held.batches[b].offset);
+                auto messages = ChatReplyReader::messagesInPieces(c.body, cut.batches[b], piece);
+                ASSERT_TRUE(messages);
+                for (auto& m : *messages) rows.push_back({m.message, m.msgType, m.timestamp});
+            }
+            EXPECT_EQ(rows, c.rows);
+        }
     }
 }
 
@@ -189,12 +259,27 @@ TEST(ChatReplyReader, BatchesHoldABoundedNumberOfBytesAndMessages) {
 }
 
 TEST(ChatReplyReader, AListOfAnotherKindBringsNothing) {
-    for (const char* body : {R"({"code":0,"msg_list":"x"})", R"({"code":0,"msg_list":{"message":"x"}})", R"({"code":0,"msg_list":3})"}) {
+    for (const char* body : {R"({"code":0,"msg_list":"x"})", R"({"code":0,"msg_list":{"message":"x"}})", R"({"code":0,"msg_list":3})",
+                             R"({"code":0,"msg_list":-1e999})"}) {
         SCOPED_TRACE(body);
         ReplyFile file(body);
         const auto scan = ChatReplyReader::scan(file.path, 5);
         EXPECT_TRUE(scan.readable);
         EXPECT_FALSE(scan.mappable);
+    }
+}
+
+// A status member that is a number with no value is absent, as one of another kind is; the
+// other members and the list still read.
+TEST(ChatReplyReader, AStatusNumberWithNoValueIsAbsentFromTheStatus) {
+    for (const std::string& code : {std::string("1e400"), std::string("[0]"), "1" + std::string(320, '0')}) {
+        SCOPED_TRACE(code.substr(0, 20));
+        ReplyFile file(R"({"code":)" + code + R"(,"message":"好","msg_list":[)" + item("一") + "]}");
+        const auto scan = ChatReplyReader::scan(file.path, 5);
+        EXPECT_TRUE(scan.readable);
+        EXPECT_TRUE(scan.mappable);
+        EXPECT_EQ(ChatReplyReader::status(scan), Json({{"message", "好"}}));
+        EXPECT_EQ(scan.count, 1u);
     }
 }
 

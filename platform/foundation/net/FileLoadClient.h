@@ -3,9 +3,10 @@
 // reply is never held in memory: `head` first, then the body's bytes; when the load finishes
 // the file is flushed and takes its name (DurableFileWriter: until then it is "<path>.part").
 // A load that fails, or a body longer than `maximumLength`, or a write that fails leaves no
-// file. The completion runs once, on the transport's thread: the response (if one came),
-// whether the file is whole at `path`, the body's length (without the head), and the error
-// otherwise.
+// file; a folder that cannot be flushed after the rename is no failure (the file is whole and
+// stays: DurableFileWriter::finish). The completion runs once, on the transport's thread: the
+// response (if one came), whether the file is whole at `path`, the body's length (without the
+// head), and the error otherwise.
 //
 // With holdShortBodies, a body that ends within a few bytes is held in memory and no file is
 // begun for it until its handler has looked at it: a reply that brings nothing costs no write.

@@ -111,37 +111,61 @@ TEST_F(FileLoadClientTest, TheFileIsThereOnlyWholeAndAFailedOrOverlongLoadLeaves
     EXPECT_TRUE(error);
 }
 
-// The disk refuses the file's flush or the folder's after the rename: the load failed, and
-// neither the file nor its part is left, so nothing claims to be on disk that may not be.
-TEST_F(FileLoadClientTest, AFlushTheDiskRefusesIsAFailure) {
-    for (const auto kind : {platform::DiskFlush::File, platform::DiskFlush::Folder}) {
-        SCOPED_TRACE(static_cast<int>(kind));
-        countFlushes(kind);
-        const std::string path = sandboxPath(kind == platform::DiskFlush::File ? "file-refused" : "folder-refused");
-        bool ended = false, whole = true;
+// The disk refuses the file's flush: the load failed, and neither the file nor its part is
+// left, so nothing claims to be on disk that may not be. It refuses the folder's flush after
+// the rename: the file is whole under its name, every byte in it, so it stays and the load is
+// whole; only the writer tells of the folder.
+TEST_F(FileLoadClientTest, AFlushTheDiskRefusesFailsTheLoadUnlessTheFileIsAlreadyWhole) {
+    const std::string body = "{\"msg_list\":[" + std::string(70000, 'x') + "]}";
+    struct Case {
+        const char* name;
+        std::optional<platform::DiskFlush> refused;
+        bool whole;
+    } cases[] = {{"file refused", platform::DiskFlush::File, false},
+                 {"folder refused", platform::DiskFlush::Folder, true},
+                 {"both flushed", std::nullopt, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        countFlushes(c.refused);
+        const std::string path = sandboxPath(c.name);
+        bool ended = false, whole = !c.whole;
         NSErrorPtr error;
         platform::FileLoadClient client(path, "head\n", 0, [&](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr e) {
             ended = true;
             whole = w;
             error = e;
         });
-        feed(client, "{\"msg_list\":[]}");
+        feed(client, body);
         client.loadDidFinish();
         ASSERT_TRUE(ended);
-        EXPECT_FALSE(whole);
-        EXPECT_TRUE(error);
-        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path));
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(error == nullptr, c.whole);
+        EXPECT_EQ(NSFileManager::defaultManager()->fileExistsAtPath(path), c.whole);
         EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix));
-        EXPECT_GT(flushes.load(), 0);
+        if (c.whole) {
+            const auto kept = platform::readFile(path);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->string(), "head\n" + body);
+        }
+        EXPECT_EQ(flushes.load(), c.refused == platform::DiskFlush::File ? 1 : 2);
     }
-    // The same writer with the disk willing: whole, its file flushed and its folder.
-    countFlushes();
-    const std::string path = sandboxPath("flushed");
-    platform::DurableFileWriter writer(path);
-    ASSERT_TRUE(writer.append("x", 1));
-    EXPECT_TRUE(writer.finish());
-    EXPECT_EQ(flushes.load(), 2);
-    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(path));
+    // The writer itself: finished, its file kept, the folder's failure told apart from a failure.
+    for (const bool folderFlushed : {true, false}) {
+        SCOPED_TRACE(folderFlushed ? "folder flushed" : "folder refused");
+        countFlushes(folderFlushed ? std::nullopt : std::optional(platform::DiskFlush::Folder));
+        const std::string path = sandboxPath(folderFlushed ? "writer-flushed" : "writer-refused");
+        {
+            platform::DurableFileWriter writer(path);
+            ASSERT_TRUE(writer.append("x", 1));
+            EXPECT_TRUE(writer.finish());
+            EXPECT_FALSE(writer.error());
+            EXPECT_EQ(writer.folderError() == nullptr, folderFlushed);
+            EXPECT_FALSE(writer.append("y", 1)) << "nothing goes into a finished file";
+        }
+        const auto kept = platform::readFile(path);
+        ASSERT_TRUE(kept) << "the writer's end leaves the finished file";
+        EXPECT_EQ(kept->string(), "x");
+    }
 }
 
 // A body within the hold waits in memory: nothing is written or flushed while it arrives, and

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/foundation/logging/Log.h"
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSPath.h"
 
@@ -65,14 +67,15 @@ bool DurableFileWriter::finish() {
         return false;
     }
     failed_ = true;  // done: nothing more goes into it
-    // The file is whole under its name; the folder's entry reaches the disk with this. Without
-    // it the name may not outlive a power cut: the file goes, and the caller hears it failed.
+    // The file is whole under its name, every byte on disk; the folder's entry reaches the disk
+    // with this. When it cannot, the name alone may not outlive a power cut until the folder's
+    // next flush, but the file is what it should be for every reader and the next run: removing
+    // it would throw away what is whole (a reply the server will not send again).
     const std::string folder = NSPath::stringByDeletingLastPathComponent(path_);
     if (!syncFolder(folder)) {
         const int err = errno;
-        ::unlink(path_.c_str());
-        if (!error_) error_ = fileError(err, path_, FileAccess::Write);
-        return false;
+        folderError_ = fileError(err, folder, FileAccess::Write);
+        log::warn("file: {} is whole, but its folder could not be flushed after it: {}", path_, std::strerror(err));
     }
     return true;
 }

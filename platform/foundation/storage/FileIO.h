@@ -56,7 +56,8 @@ std::optional<NSData> readFile(const std::string& path, std::shared_ptr<NSError>
 //   so a power cut may still leave the old file (whole).
 // - writeFileFlushingLater: neither yet; a background thread flushes the file and its folder.
 // - DurableFileWriter (DurableFile.h), for a file written piece by piece as it arrives (a
-//   download too long to hold in memory): the file and its folder flushed, or a failure.
+//   download too long to hold in memory): the file flushed and renamed, or a failure; the
+//   folder flushed after it, or (a disk error) the whole file kept and the failure logged.
 // A part older than the process is what a killed write left: removeStaleTemporaryFiles sweeps
 // them (the sandbox does at start).
 inline constexpr const char* kWritePartSuffix = ".part";

@@ -5,7 +5,8 @@
 //
 //   - an integer without a sign is number_unsigned, one with a sign number_integer; one that
 //     does not fit its type, and any number with a fraction or an exponent, is number_float;
-//     a number beyond the double range fails;
+//     a number beyond the double range fails. A number is read as a stream too: its length
+//     is not bounded by a source's piece;
 //   - texts must be well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing
 //     past U+10FFFF), hold no raw control character and escape only as JSON does; \u escapes
 //     of surrogates come in pairs. With Options::replaceIllFormed a text's ill-formed
@@ -21,7 +22,11 @@
 // limits the nesting: the reader keeps one byte of state per open container. A handler with
 // textBound(bool key) bounds the next text (a member's name when key) to that many bytes as it
 // is read: it gets the longest prefix of whole characters within the bound, and the rest is
-// checked and passed over without being held (0: nothing is kept).
+// checked and passed over without being held (0: nothing is kept). A handler with
+// number_unreadable() is given that event, instead of the reading failing, for a well-formed
+// number that has no value to give: beyond the double range, or longer than kNumberBytes
+// (then it is passed over without being held), so one such number costs its handler what it
+// makes of it and not the text.
 //
 // The text comes from a source (see TextSource): the whole text in memory, or a stream read
 // in pieces (a file), so that a reader over a stream holds one piece and one bounded text.
@@ -127,7 +132,14 @@ std::size_t textBound(Handler& handler, bool key) {
     }
 }
 
+template <class Handler>
+constexpr bool takesUnreadableNumbers = requires(Handler& handler) { handler.number_unreadable(); };
+
 }  // namespace detail
+
+// A number longer than this has no value for a handler that takes unreadable numbers. Any
+// double's exact decimal fits, written out without an exponent (the least one takes 1,076 bytes).
+inline constexpr std::size_t kNumberBytes = 1100;
 
 // A whole text in memory as a reader's source. A source hands out its bytes as a range
 // [p, end): more(p, end, need) keeps the bytes from p, makes the range hold at least `need` of
@@ -287,8 +299,16 @@ public:
                     std::uint64_t u = 0;
                     std::int64_t i = 0;
                     double d = 0;
-                    switch (number(u, i, d)) {
+                    constexpr bool unreadable = detail::takesUnreadableNumbers<Handler>;
+                    switch (number(u, i, d, unreadable ? kNumberBytes : SIZE_MAX)) {
                         case Number::Invalid: return false;
+                        case Number::Unreadable:
+                            if constexpr (unreadable) {
+                                if (!handler.number_unreadable()) return false;
+                                break;
+                            } else {
+                                return false;
+                            }
                         case Number::Unsigned:
                             if (!handler.number_unsigned(u)) return false;
                             break;
@@ -324,7 +344,7 @@ public:
     }
 
 private:
-    enum class Number { Invalid, Unsigned, Signed, Float };
+    enum class Number { Invalid, Unreadable, Unsigned, Signed, Float };
 
     // At least n bytes from p_ in the range, reading on when the source streams.
     bool have(std::size_t n) { return static_cast<std::size_t>(end_ - p_) >= n || source_.more(p_, end_, n); }
@@ -354,41 +374,74 @@ private:
         keep(out, b, b + bytes.size());
     }
 
-    Number number(std::uint64_t& u, std::int64_t& i, double& d) {
-        // The bytes a number may take, in the range at once.
-        std::size_t length = 0;
-        while ((p_ + length != end_ || have(length + 1)) && detail::isNumberByte(p_[length])) ++length;
-        const unsigned char* const stop = p_ + length;
-        const unsigned char* start = p_;
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (p_ == stop || !detail::isDigit(*p_)) return Number::Invalid;
-        bool overflow = false;
+    // A number at p_: its text is held up to `bound` bytes; a longer one, or one beyond the
+    // double range, is Unreadable. Most lie whole in the range and are read in place; one the
+    // range ends within is read byte by byte, on into the next pieces.
+    Number number(std::uint64_t& u, std::int64_t& i, double& d, std::size_t bound) {
+        bool negative = false, integral = true, overflow = false;
         std::uint64_t magnitude = 0;
-        if (*p_ == '0') {
+        const unsigned char* stop = p_;
+        while (stop != end_ && detail::isNumberByte(*stop)) ++stop;
+        if (stop != end_ && static_cast<std::size_t>(stop - p_) <= bound) {
+            const unsigned char* q = p_;
+            const auto next = [&]() -> unsigned char { return q != stop ? *q : 0; };
+            const auto take = [&] { ++q; };
+            if (!numberForm(next, take, negative, integral, overflow, magnitude)) return Number::Invalid;
+            const std::string_view text(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(q - p_));
+            p_ = q;
+            return numberValue(text, negative, integral, overflow, magnitude, u, i, d);
+        }
+        std::string& text = number_;
+        text.clear();
+        bool longer = false;
+        const auto next = [this]() -> unsigned char { return have(1) ? *p_ : 0; };
+        const auto take = [&] {
+            if (text.size() < bound) text.push_back(static_cast<char>(*p_));
+            else longer = true;
             ++p_;
+        };
+        if (!numberForm(next, take, negative, integral, overflow, magnitude)) return Number::Invalid;
+        if (longer) return Number::Unreadable;
+        return numberValue(text, negative, integral, overflow, magnitude, u, i, d);
+    }
+
+    // The form of a number, over next() (the next byte, 0 past the end) and take() (passes it).
+    template <class Next, class Take>
+    static bool numberForm(Next next, Take take, bool& negative, bool& integral, bool& overflow, std::uint64_t& magnitude) {
+        const auto digits = [&] {
+            if (!detail::isDigit(next())) return false;
+            while (detail::isDigit(next())) take();
+            return true;
+        };
+        negative = next() == '-';
+        if (negative) take();
+        if (!detail::isDigit(next())) return false;
+        if (next() == '0') {
+            take();
         } else {
-            while (p_ != stop && detail::isDigit(*p_)) {
-                const std::uint64_t digit = *p_ - '0';
+            while (detail::isDigit(next())) {
+                const std::uint64_t digit = next() - '0';
                 if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
                 magnitude = magnitude * 10 + digit;
-                ++p_;
+                take();
             }
         }
-        bool integral = true;
-        if (p_ != stop && *p_ == '.') {
+        if (next() == '.') {
             integral = false;
-            ++p_;
-            if (p_ == stop || !detail::isDigit(*p_)) return Number::Invalid;
-            while (p_ != stop && detail::isDigit(*p_)) ++p_;
+            take();
+            if (!digits()) return false;
         }
-        if (p_ != stop && (*p_ == 'e' || *p_ == 'E')) {
+        if (const unsigned char e = next(); e == 'e' || e == 'E') {
             integral = false;
-            ++p_;
-            if (p_ != stop && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == stop || !detail::isDigit(*p_)) return Number::Invalid;
-            while (p_ != stop && detail::isDigit(*p_)) ++p_;
+            take();
+            if (const unsigned char sign = next(); sign == '+' || sign == '-') take();
+            if (!digits()) return false;
         }
+        return true;
+    }
+
+    static Number numberValue(std::string_view text, bool negative, bool integral, bool overflow, std::uint64_t magnitude,
+                              std::uint64_t& u, std::int64_t& i, double& d) {
         if (integral && !overflow) {
             if (!negative) {
                 u = magnitude;
@@ -399,17 +452,17 @@ private:
                 return Number::Signed;
             }
         }
-        const char* first = reinterpret_cast<const char*>(start);
-        const char* last = reinterpret_cast<const char*>(p_);
+        const char* first = text.data();
+        const char* last = first + text.size();
         const auto [ptr, ec] = std::from_chars(first, last, d);
         if (ec == std::errc::result_out_of_range) {
             // from_chars leaves the value alone: strtod gives the tiny value, or infinity.
-            const std::string copy(first, last);
+            const std::string copy(text);
             d = std::strtod(copy.c_str(), nullptr);
         } else if (ec != std::errc() || ptr != last) {
             return Number::Invalid;
         }
-        return std::isfinite(d) ? Number::Float : Number::Invalid;
+        return std::isfinite(d) ? Number::Float : Number::Unreadable;
     }
 
     // The end of the run of plain characters from p: the first quote, backslash, control or
@@ -497,6 +550,8 @@ private:
     // The bound of the text being read, and whether it is reached.
     std::size_t bound_ = SIZE_MAX;
     bool full_ = false;
+    // The text of the number being read.
+    std::string number_;
 };
 
 // Reads the whole text into the handler: true when it is one JSON value (with white space

@@ -71,10 +71,15 @@ struct Events {
     }
 };
 
-template <class Source>
+// As Events, and a number with no value is "?" where it stood.
+struct EventsTakingUnreadable : Events {
+    bool number_unreadable() { return add("?"); }
+};
+
+template <class Source, class Handler = Events>
 std::optional<std::string> readAll(Source& source, Options options = {}, std::size_t bound = SIZE_MAX) {
     Reader<Source> in(source, options);
-    Events events;
+    Handler events;
     events.bound = bound;
     if (!in.skipByteOrderMark()) return std::nullopt;
     in.skipSpace();
@@ -117,6 +122,63 @@ TEST(JsonTextReader, AStreamInPiecesReadsAsTheWholeText) {
                 EXPECT_EQ(readAll(source, {.replaceIllFormed = replace}), expected);
             }
         }
+    }
+}
+
+// A well-formed number with no value (beyond the double range, or longer than kNumberBytes) is
+// one event for a handler that takes it, and the values after it read; any other handler fails
+// on it where nlohmann does (the range), and reads a long number of any length. Neither
+// depends on the pieces the text comes in, a number far longer than the source's buffer included.
+TEST(JsonTextReader, ANumberWithNoValueCostsOnlyItselfForAHandlerThatTakesIt) {
+    using platform::jsontext::kNumberBytes;
+    const std::string one = "1." + std::string(kNumberBytes - 2, '0');  // 1.000…: kNumberBytes long
+    struct Case {
+        std::string number;
+        std::optional<std::string> taken;   // with the handler that takes unreadable numbers
+        std::optional<std::string> strict;  // with any other
+    };
+    const std::vector<Case> cases{
+        {"1e400", "?", std::nullopt},
+        {"-1E+400", "?", std::nullopt},
+        {"1" + std::string(400, '7'), "?", std::nullopt},           // 401 digits
+        {"1" + std::string(308, '0'), "f" + std::to_string(1e308), "f" + std::to_string(1e308)},  // 309 digits
+        {"1.7976931348623159e308", "?", std::nullopt},              // just past the largest double
+        {"1.7976931348623157e308", "f" + std::to_string(1.7976931348623157e308), "f" + std::to_string(1.7976931348623157e308)},
+        {"1e-400", "f0.000000", "f0.000000"},                       // tiny: zero, as nlohmann reads it
+        {"-" + std::string(one.begin(), one.end() - 1), "f-1.000000", "f-1.000000"},  // kNumberBytes with its sign
+        {one, "f1.000000", "f1.000000"},
+        {one + "0", "?", "f1.000000"},                              // one byte more
+        {one + "1e-3", "?", "f0.001000"},
+        {"1." + std::string(70000, '0'), "?", "f1.000000"},          // past a 64 KiB piece
+        {std::string(70000, '9'), "?", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& text : {"[2," + c.number + ",3]", "{\"a\":" + c.number + ",\"b\":[" + c.number + "]}"}) {
+            SCOPED_TRACE(text.substr(0, 60) + " (" + std::to_string(text.size()) + " bytes)");
+            const bool list = text[0] == '[';
+            const auto expected = [&](const std::optional<std::string>& n) -> std::optional<std::string> {
+                if (!n) return std::nullopt;
+                return list ? "[ u2 " + *n + " u3 ] " : "{ k[a] " + *n + " k[b] [ " + *n + " ] } ";
+            };
+            TextSource wholeText(text);
+            EXPECT_EQ((readAll<TextSource, EventsTakingUnreadable>(wholeText)), expected(c.taken));
+            EXPECT_EQ(whole(text), expected(c.strict));
+            for (const std::size_t piece : {1, 2, 7, 64}) {
+                SCOPED_TRACE("in pieces of " + std::to_string(piece));
+                PieceSource taking(text, piece);
+                EXPECT_EQ((readAll<PieceSource, EventsTakingUnreadable>(taking)), expected(c.taken));
+                PieceSource strict(text, piece);
+                EXPECT_EQ(readAll(strict), expected(c.strict));
+            }
+        }
+    }
+    // Only the value is forgiven, never the form: a number cut short or not a number fails.
+    for (const char* broken : {"[1e]", "[-]", "[1.e5]", "[1e400.5]", "[01]", "[.5]", "[1e+]", "[--1]", "[1e400"}) {
+        SCOPED_TRACE(broken);
+        TextSource source(broken);
+        EXPECT_FALSE((readAll<TextSource, EventsTakingUnreadable>(source)));
+        PieceSource pieces(broken, 1);
+        EXPECT_FALSE((readAll<PieceSource, EventsTakingUnreadable>(pieces)));
     }
 }
 
