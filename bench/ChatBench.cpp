@@ -40,11 +40,17 @@
 #include "platform/foundation/storage/Sandbox.h"
 #include "platform/foundation/values/NSDate.h"
 #include "platform/services/managedstore/NSManagedObjectContext.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/host/Renderer.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "ui/screens/KLBaseNavigationController.h"
+#include "ui/overlays/KLPopoverView.h"
+#include "core/api/SystemUtil.h"
+#include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/uikit/app/UIApplication.h"
 
 namespace chatbench {
 
@@ -89,8 +95,15 @@ std::string lines(int count, int seed) {
 }
 
 // Rows of one conversation written straight into the store file, in one transaction.
+std::string phrases(std::size_t bytes, int seed) {
+    static const std::string kPieces[] = {"我在北门等你，", "好的，五分钟到。", "路上有点堵，", "车牌京A12345，白色大众。"};
+    std::string text;
+    for (int p = seed; text.size() + kPieces[p % 4].size() <= bytes; ++p) text += kPieces[p % 4];
+    return text;
+}
+
 void writeRows(platform::SQLiteDatabase& db, const std::string& key, const std::string& other, int first, int count,
-               double startMs, int unreadFrom) {
+               double startMs, int unreadFrom, std::size_t textBytes) {
     auto session = alloc<KLChatFriendSession>();
     session->setSenderCID("me");
     session->setReceiverCID(other);
@@ -105,7 +118,7 @@ void writeRows(platform::SQLiteDatabase& db, const std::string& key, const std::
         db.execute("INSERT INTO MessageInfo (msgKey, messageId, createTime, content, mediaInfo, messageStyle, messageType, "
                    "senderId, receiverId, senderName, unread, isVisible, sendStatus) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 1, 1)",
                    {Value(key), Value(static_cast<std::int64_t>(i)), Value(CoreDataManager_Chat::millisecondsText(ms / 1000)),
-                    Value(card ? std::string("发送了一个位置") : lines(1 + i % 6, i)), Value(card ? place : std::string()),
+                    Value(card ? std::string("发送了一个位置") : textBytes > 0 ? phrases(textBytes, i) : lines(1 + i % 6, i)), Value(card ? place : std::string()),
                     Value(static_cast<std::int64_t>(card ? KLChatMessageStylePlace : KLChatMessageStyleText)),
                     Value(std::string(mine ? "me" : other.c_str())), Value(std::string(mine ? other.c_str() : "me")),
                     Value(std::string(mine ? "乘客小王" : "车主老李")), Value(i >= unreadFrom)});
@@ -142,6 +155,82 @@ bool runMeasuringTurns(const std::function<bool()>& done, double bound, double& 
         longest = std::max(longest, turn);
     }
     return true;
+}
+
+struct FrameLoop::Context {
+    CGContextRef bitmap;
+};
+
+FrameLoop::FrameLoop(bool draw) : draw_(draw), context_(std::make_unique<Context>()) {
+    if (draw_) context_->bitmap = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, UIScreen::mainScreen()->scale());
+}
+
+FrameLoop::~FrameLoop() = default;
+
+void FrameLoop::frame() {
+    const double before = threadMilliseconds();
+    platform::commitViewTree();
+    if (draw_) platform::Renderer::renderScreen(context_->bitmap);
+    const double drawn = threadMilliseconds() - before;
+    mainThreadMs += drawn;
+    if (!draw_) {
+        turnMaxMs = std::max(turnMaxMs, drawn);
+        return;
+    }
+    drawMaxMs = std::max(drawMaxMs, drawn);
+    const double ms = sinceFrame_ + drawn;
+    sinceFrame_ = 0;
+    frameMaxMs = std::max(frameMaxMs, ms);
+    frameMs.push_back(ms);
+    ++frames;
+    lastFrame_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (onFrame) onFrame(ms);
+}
+
+void FrameLoop::drawFrame(const std::function<void()>& change) {
+    if (change) {
+        const double before = threadMilliseconds();
+        change();
+        const double spent = threadMilliseconds() - before;
+        mainThreadMs += spent;
+        sinceFrame_ += spent;
+    }
+    frame();
+}
+
+bool FrameLoop::runUntil(const std::function<bool()>& done, double bound) {
+    constexpr double kInterval = 1.0 / 60;
+    auto loop = NSRunLoop::mainRunLoop();
+    const NSDate until = NSDate::dateWithTimeIntervalSinceNow(bound);
+    bool dirty = true;
+    while (!done()) {
+        if (NSDate::date().timeIntervalSinceDate(until) >= 0) return false;
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        // A turn waits at most until the next frame, and 2 ms.
+        const double wait = std::clamp(lastFrame_ + kInterval - now, 0.0, 0.002);
+        const double before = threadMilliseconds();
+        dirty = loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(wait)) || dirty;
+        dirty = platform::viewCommitRequested() || dirty;
+        if (!draw_) platform::commitViewTree();
+        const double turn = threadMilliseconds() - before;
+        mainThreadMs += turn;
+        turnMaxMs = std::max(turnMaxMs, turn);
+        sinceFrame_ += turn;
+        if (!draw_) continue;
+        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if ((dirty || platform::screenHasRunningAnimations()) && at >= lastFrame_ + kInterval) {
+            dirty = false;
+            frame();
+        }
+    }
+    return true;
+}
+
+double FrameLoop::framePercentile(double p) const {
+    if (frameMs.empty()) return 0;
+    auto sorted = frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
 }
 
 void settleStore() {
@@ -197,6 +286,19 @@ void ChatHost::pop() {
     nav->popViewControllerAnimated(false);
     platform::commitViewTree();
     settleStore();
+}
+
+void setVersionTipSeen(bool seen) {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    if (seen) defaults->setObject(Value(SystemUtil::getCurrentVersion()), kChatAppVersionKey);
+    else defaults->removeObjectForKey(kChatAppVersionKey);
+}
+
+bool versionTipShowing() {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) return false;
+    const auto& views = window->subviews();
+    return std::any_of(views.begin(), views.end(), [](const UIViewRef& v) { return std::dynamic_pointer_cast<KLPopoverView>(v) != nullptr; });
 }
 
 ChatHost& ChatHost::shared() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class KLBaseNavigationController;
 class KLChatFriendSession;
@@ -41,9 +42,12 @@ std::shared_ptr<platform::SQLiteDatabase> openStoreFile();
 // A text of `count` lines of Chinese phrases, varied by `seed`.
 std::string lines(int count, int seed);
 
-// Rows of one conversation written straight into the store file, in one transaction.
+// Rows of one conversation written straight into the store file, in one transaction. With
+// `textBytes`, every text is Chinese phrases cut at a character to at most that many bytes.
 void writeRows(platform::SQLiteDatabase& db, const std::string& key, const std::string& other, int first, int count,
-               double startMs, int unreadFrom);
+               double startMs, int unreadFrom, std::size_t textBytes = 0);
+// Chinese phrases from the `seed`th on, cut at a character to at most `bytes` bytes.
+std::string phrases(std::size_t bytes, int seed);
 
 void runLoopFor(double seconds);
 // Runs the loop until done() holds, at most `bound` seconds; whether it held.
@@ -51,6 +55,41 @@ bool runLoopUntil(const std::function<bool()>& done, double bound = 10);
 // Runs the loop in short turns until done() holds (at most `bound` seconds): the main thread's
 // CPU time in all and in its longest turn.
 bool runMeasuringTurns(const std::function<bool()>& done, double bound, double& total, double& longest);
+
+// The main loop as the window runs it: turns of the run loop, and a frame (the view tree
+// committed and rendered into a screen-sized bitmap) when something changed or an animation
+// runs, at most 60 a second. Without drawing, the tree is committed at each turn and never
+// rendered (the bench as it was, and the cases with no screen).
+// A frame's time is the main thread's CPU from the end of the frame before to the end of its
+// rendering: all it had to do before the screen could show it.
+class FrameLoop {
+public:
+    explicit FrameLoop(bool draw);
+    ~FrameLoop();
+    // Runs until done() holds, at most `bound` seconds; whether it held.
+    bool runUntil(const std::function<bool()>& done, double bound);
+    // A frame now, whatever is due, after `change` (a step of a drag or fling), counted in it.
+    void drawFrame(const std::function<void()>& change = {});
+    // Called after each frame drawn (e.g. to tell the first that shows something).
+    std::function<void(double frameMs)> onFrame;
+
+    double mainThreadMs = 0;  // in all turns and frames
+    double turnMaxMs = 0;     // the longest turn of the loop (with its commit)
+    double frameMaxMs = 0;    // the longest frame drawn
+    double drawMaxMs = 0;     // the longest commit and rendering alone
+    int frames = 0;
+    std::vector<double> frameMs;
+    // The `p` quantile of the frames' times (0 with none).
+    double framePercentile(double p) const;
+
+private:
+    void frame();
+    bool draw_;
+    double sinceFrame_ = 0;   // CPU since the last frame ended
+    double lastFrame_ = -1e9; // steady seconds
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // Waits until the chat store has done what was asked of it before (its work runs in call order).
 void settleStore();
@@ -94,6 +133,13 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// The chat's once-per-version location tip: seen (the next chat opened does not show it) or
+// not (it shows 0.5 s after the chat's input bar is added).
+void setVersionTipSeen(bool seen);
+inline void versionTipSeen() { setVersionTipSeen(true); }
+// Whether the tip shows over the key window now.
+bool versionTipShowing();
 
 // The partner's messages asked for by `me` through the session; `heard` holds once the reply's
 // status is heard (success or failure).

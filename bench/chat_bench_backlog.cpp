@@ -1,19 +1,26 @@
-// chat_bench: the chat screen open while a backlog lands, 375 x 667 points, scale 2.
+// chat_bench: the chat screen open while a backlog lands, 375 x 667 points, scale 2, its frames
+// drawn as the window draws them (FrameLoop: a frame when something changed, at most 60 a
+// second; a frame's time is the main thread's CPU since the frame before).
 //
-// ChatBacklogOpened: the partner's 2,000 / 4,000 / 8,000 unread messages wait on the server
-// (nothing of the partner stored yet); the chat is pushed, asks, and the one reply (through
-// the scripted transport) hands them all out. From the push to the first frame drawn with
-// the newest message: the reply read, its newest rows stored and marked read, the newest page
-// shown (the older rows are written after them, off the main thread, before the repetition
-// ends). Every repetition starts from the same empty store of the partner, after a moment idle.
-// Goals: 8,000 at most twice the time of 2,000; 2,000 at most 150 ms of main-thread time
-// (MainThread_ms: the main thread's CPU time, the store's own thread apart).
+// ChatBacklogOpened: the partner's 2,001 / 4,003 / 8,017 unread messages (texts of one to six
+// lines), or 2,000 of 4,000 bytes (batches cut by bytes), wait on the server (nothing of the
+// partner stored yet); the chat is pushed, asks, and the one reply (through the scripted
+// transport) hands them all out. From the push to the first frame drawn with the newest
+// message: the reply read, its newest rows stored and marked read, the newest page shown (the
+// older rows are written after them, off the main thread, before the repetition ends). Every
+// repetition starts from the same empty store of the partner, after a moment idle.
+// Goals: 8,017 at most twice the time of 2,001; 2,001 at most 150 ms of main-thread time
+// (MainThread_ms: the main thread's CPU time, the store's own thread apart); every frame
+// (FrameMax_ms, NewestFrame_ms: the first frame that shows the newest) at most 16 ms.
 // OpenChatBacklog: the chat screen open on the partner while its poll brings a reply of 20 / 60 /
-// 120 MiB of 4,000-byte texts of Chinese phrases, or 1,000,000 short messages; each turn is a
-// run of the loop and a commit of the view tree. Control: the same reply fetched with no screen.
-// Goals: MainTurnMax_ms at most 16 on a quiet machine; PeakRSS_MiB within RSSBefore_MiB (the
-// empty open chat) + 64; Stored_s at most 1.5 times the control's; the newest message on screen
-// at the end (else the case fails). Measured: the rows the screen laid out with the text engine.
+// 120 MiB of 4,000-byte texts of Chinese phrases, or 1,000,003 short messages, its frames drawn;
+// the once-per-version location tip shows 0.5 s after the push, while the backlog lands.
+// Control: the same reply fetched with no screen (the tree committed at each turn, never drawn).
+// Goals on a quiet machine: MainTurnMax_ms and every frame (FrameMax_ms; NewestFrame_ms, the
+// first that shows the newest page; TipFrame_ms, the first that shows the tip) at most 16;
+// PeakRSS_MiB within RSSBefore_MiB (the empty open chat) + 64; Stored_s at most 1.5 times the
+// control's; the newest message on screen at the end (else the case fails). Measured: the rows
+// the screen laid out with the text engine.
 
 #include <algorithm>
 #include <chrono>
@@ -48,14 +55,16 @@ using namespace chatbench;
 
 constexpr const char* kBacklogPartner = "C7000";
 
-
-// The reply that hands out the partner's unread messages: "第i条" and texts of one to six lines.
-std::string backlogReply(int count) {
+// The reply that hands out the partner's unread messages: "第i条" and texts of one to six lines,
+// or of Chinese phrases to `bytes` bytes.
+std::string backlogReply(int count, std::size_t bytes) {
     nlohmann::json list = nlohmann::json::array();
     for (int i = 1; i <= count; ++i) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "201607270%d%02d%02d", 8 + i / 3600 % 2, i / 60 % 60, i % 60);
-        list.push_back({{"message", "第" + std::to_string(i) + "条 " + lines(1 + i % 6, i)}, {"msg_type", 1}, {"timestamp", stamp}});
+        const std::string mark = "第" + std::to_string(i) + "条 ";
+        const std::string text = bytes > 0 ? phrases(bytes - mark.size(), i) : lines(1 + i % 6, i);
+        list.push_back({{"message", mark + text}, {"msg_type", 1}, {"timestamp", stamp}});
     }
     return nlohmann::json{{"code", 0}, {"message", ""}, {"msg_list", list}}.dump();
 }
@@ -74,31 +83,39 @@ platform::ScriptedTransport& backlogServer() {
     return net;
 }
 
+// Args: the backlog's messages and their texts' bytes (0: one to six lines).
 void ChatBacklogOpened(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     auto& net = backlogServer();
-    auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
-    const std::string reply = backlogReply(count);
+    const std::string reply = backlogReply(count, static_cast<std::size_t>(state.range(1)));
     const std::string newest = "第" + std::to_string(count) + "条 ";
-    double mainThread = 0;
+    double mainThread = 0, frameMax = 0, newestFrameMax = 0;
     std::size_t shown = 0;
     bool newestShown = true;
+    versionTipSeen();
     // One rule, answering once per repetition: a rule per repetition would keep every
     // repetition's copy of the reply, and the later repetitions would run in a larger heap.
     auto& backlog = net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, reply).header("Content-Type", "text/html").times(0);
     for (auto _ : state) {
         state.PauseTiming();
         backlog.times(1);
+        FrameLoop frames(true);
+        std::shared_ptr<SPrivateChatViewController> chat;
+        auto hasNewest = [&] { return chat && !chat->messages().empty() && chat->messages().back()->content.rfind(newest, 0) == 0; };
+        double newestFrame = -1;
+        frames.onFrame = [&](double ms) {
+            if (newestFrame < 0 && hasNewest()) newestFrame = ms;
+        };
         state.ResumeTiming();
         const double before = threadMilliseconds();
-        auto chat = ChatHost::shared().push(kBacklogPartner);
-        platform::commitViewTree();
-        const bool arrived = runLoopUntil(
-            [&] { return !chat->messages().empty() && chat->messages().back()->content.rfind(newest, 0) == 0; }, 30);
-        platform::commitViewTree();
-        platform::Renderer::renderScreen(context);
+        chat = ChatHost::shared().push(kBacklogPartner);
+        frames.drawFrame();
+        const bool arrived = frames.runUntil(hasNewest, 30);
+        if (newestFrame < 0) frames.drawFrame();
         mainThread += threadMilliseconds() - before;
         state.PauseTiming();
+        frameMax = std::max(frameMax, frames.frameMaxMs);
+        newestFrameMax = std::max(newestFrameMax, newestFrame);
         newestShown = newestShown && arrived;
         shown = chat->messages().size();
         chat->stopPollingMessage();
@@ -114,9 +131,19 @@ void ChatBacklogOpened(benchmark::State& state) {
     }
     if (!newestShown) state.SkipWithError("the newest message was not shown");
     state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
+    state.counters["FrameMax_ms"] = frameMax;
+    state.counters["NewestFrame_ms"] = newestFrameMax;
+    state.counters["PeakRSS_MiB"] = residentMebibytes("VmHWM");
     state.counters["Shown"] = static_cast<double>(shown);
 }
-BENCHMARK(ChatBacklogOpened)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Counts off a batch's multiple; the last: texts of 4,000 bytes, whose batches are cut by bytes.
+BENCHMARK(ChatBacklogOpened)
+    ->Args({2001, 0})
+    ->Args({4003, 0})
+    ->Args({8017, 0})
+    ->Args({2000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // the reply file: each turn of the loop is a run of the loop and a commit of the view tree.
 // Without the screen (screen 0) the session alone fetches it, the control for the time.
@@ -134,9 +161,9 @@ void OpenChatBacklog(benchmark::State& state) {
     net.install();
     net.setPassThroughBase(server.base());
     KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
-    double mainThread = 0, longest = 0, peak = 0, before = 0, seconds = 0;
+    double mainThread = 0, longest = 0, peak = 0, before = 0, seconds = 0, frameMax = 0, newestFrame = 0, tipFrame = 0, p95 = 0;
     bool stored = true, newestShown = true;
-    int round = 0;
+    int round = 0, frameCount = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string partner = "C4" + std::to_string(++round) + (screen ? "1" : "0");
@@ -144,6 +171,8 @@ void OpenChatBacklog(benchmark::State& state) {
         server.serve(path, 0);
         std::shared_ptr<SPrivateChatViewController> chat;
         if (screen) {
+            // The tip shows 0.5 s after the push: while the backlog lands.
+            setVersionTipSeen(false);
             chat = ChatHost::shared().push(partner);
             platform::commitViewTree();
             runLoopFor(0.3);
@@ -164,25 +193,27 @@ void OpenChatBacklog(benchmark::State& state) {
             if (!heard || !ChatReceivedReplies::shared()->idle() || CoreDataManager_Chat::lastMessageIdBySessionKey(key) != count) return false;
             return !chat || (!chat->messages().empty() && chat->messages().back()->messageId == count);
         };
-        auto loop = NSRunLoop::mainRunLoop();
-        const NSDate until = NSDate::dateWithTimeIntervalSinceNow(600);
-        bool finished = true;
-        while (!done()) {
-            if (NSDate::date().timeIntervalSinceDate(until) >= 0) {
-                finished = false;
-                std::fprintf(stderr, "OpenChatBacklog: heard %d idle %d stored to %lld of %d, list ends at %lld\n", heard ? 1 : 0,
-                             ChatReceivedReplies::shared()->idle() ? 1 : 0,
-                             static_cast<long long>(CoreDataManager_Chat::lastMessageIdBySessionKey(key)), count,
-                             static_cast<long long>(chat && !chat->messages().empty() ? chat->messages().back()->messageId : -1));
-                break;
-            }
-            const double t = threadMilliseconds();
-            loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(0.002));
-            platform::commitViewTree();
-            const double turn = threadMilliseconds() - t;
-            mainThread += turn;
-            longest = std::max(longest, turn);
+        FrameLoop frames(screen);
+        double firstNewest = -1, firstTip = -1;
+        frames.onFrame = [&](double ms) {
+            if (firstNewest < 0 && chat && !chat->messages().empty() && chat->messages().back()->messageId == count) firstNewest = ms;
+            if (firstTip < 0 && versionTipShowing()) firstTip = ms;
+        };
+        const bool finished = frames.runUntil(done, 600);
+        if (screen && firstNewest < 0) frames.drawFrame();
+        if (!finished) {
+            std::fprintf(stderr, "OpenChatBacklog: heard %d idle %d stored to %lld of %d, list ends at %lld\n", heard ? 1 : 0,
+                         ChatReceivedReplies::shared()->idle() ? 1 : 0,
+                         static_cast<long long>(CoreDataManager_Chat::lastMessageIdBySessionKey(key)), count,
+                         static_cast<long long>(chat && !chat->messages().empty() ? chat->messages().back()->messageId : -1));
         }
+        mainThread += frames.mainThreadMs;
+        longest = std::max(longest, frames.turnMaxMs);
+        frameMax = std::max(frameMax, frames.frameMaxMs);
+        newestFrame = std::max(newestFrame, firstNewest);
+        tipFrame = std::max(tipFrame, firstTip);
+        p95 = std::max(p95, frames.framePercentile(0.95));
+        frameCount += frames.frames;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         peak = std::max(peak, residentMebibytes("VmHWM"));
@@ -211,6 +242,13 @@ void OpenChatBacklog(benchmark::State& state) {
     state.counters["MainTurnMax_ms"] = longest;
     state.counters["RSSBefore_MiB"] = before;
     state.counters["PeakRSS_MiB"] = peak;
+    if (screen) {
+        state.counters["Frames"] = frameCount;
+        state.counters["FrameMax_ms"] = frameMax;
+        state.counters["FrameP95_ms"] = p95;
+        state.counters["NewestFrame_ms"] = newestFrame;
+        state.counters["TipFrame_ms"] = tipFrame;
+    }
 }
 BENCHMARK(OpenChatBacklog)
     ->Args({20, 0, 0})
@@ -219,8 +257,8 @@ BENCHMARK(OpenChatBacklog)
     ->Args({60, 0, 1})
     ->Args({120, 0, 0})
     ->Args({120, 0, 1})
-    ->Args({0, 1000000, 0})
-    ->Args({0, 1000000, 1})
+    ->Args({0, 1000003, 0})
+    ->Args({0, 1000003, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

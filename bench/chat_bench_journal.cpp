@@ -1,14 +1,14 @@
 // chat_bench: what a run leaves in the received journal, taken up by the next run.
 //
 // JournalReplay: what a run left in the journal: one reply of 130 MiB (32,768 messages at the
-// longest text), or 3,000 replies of one message; a new run's session starts, which opens the
+// longest text), or 3,001 replies of one message; a new run's session starts, which opens the
 // store (Opening_ms: the opening's main-thread time, which the first frame waits for), and they
 // are stored with no chat screen: time from the session's start to the last batch stored
-// (Stored_s, the slowest run; goal for the 3,000: within 15 s) and to the last file removed
+// (Stored_s, the slowest run; goal for the 3,001: within 15 s) and to the last file removed
 // (FilesGone_s), MainTurnMax_ms and PeakRSS_MiB as above.
 //
 // BacklogKilled: what real kills lose or store twice. This program, started again on a fresh data
-// folder, fetches a reply of 20,000 messages of 300 bytes (or 3,000 of 4,000) from a local server
+// folder, fetches a reply of 20,011 messages of 300 bytes (or 3,001 of 4,000) from a local server
 // and is killed (SIGKILL) at one point of the fetch: at six times spread over an unkilled fetch's
 // length (0.9 of it), and at first sight of the reply's file and of its ids. A second process on
 // the same folder opens the store, lets the leftover reply be taken up and tells the conversation's
@@ -117,7 +117,7 @@ void JournalReplay(benchmark::State& state) {
     state.counters["RSSBefore_MiB"] = before;
     state.counters["PeakRSS_MiB"] = peak;
 }
-BENCHMARK(JournalReplay)->Arg(0)->Arg(3000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(JournalReplay)->Arg(0)->Arg(3001)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -395,6 +395,6 @@ void BacklogKilled(benchmark::State& state) {
         state.counters[phase + "_Doubled"] = counts[2];
     }
 }
-BENCHMARK(BacklogKilled)->Args({20000, 300})->Args({3000, 4000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BacklogKilled)->Args({20011, 300})->Args({3001, 4000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

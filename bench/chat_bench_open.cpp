@@ -7,9 +7,12 @@
 //   scroll to it under way): goal 16 ms.
 // - ChatOlderPage: a pull at the top, the older page read and its frame committed: goal
 //   10 ms, whatever the length; pulls go on to the chat's first message.
-// - ChatReplyShown: an open chat with nothing stored is handed a server reply of 2,000
+// - ChatReplyShown: an open chat with nothing stored is handed a server reply of 2,001
 //   messages: stored in one batch, read back, the first frame drawn (the store's share grows
 //   with the reply; the screen's does not).
+// - ChatVersionTipShown: the chat of 2,000 opened with its once-per-version location tip not yet
+//   seen, its frames drawn (FrameLoop) until the tip has shown for a few: TipFrame_ms, the
+//   first frame that shows it, and FrameMax_ms: goal 16 ms.
 // Counters: the messages the screen holds after the run (bounded by its window, not by the
 // chat) and the process's peak resident memory.
 
@@ -173,6 +176,40 @@ void ChatReplyShown(benchmark::State& state) {
     }
     state.counters["Shown"] = static_cast<double>(shown);
 }
-BENCHMARK(ChatReplyShown)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChatReplyShown)->Arg(2001)->Unit(benchmark::kMillisecond);
+
+void ChatVersionTipShown(benchmark::State& state) {
+    const std::string other = longChatPartner(2000);
+    double tipFrame = 0, frameMax = 0;
+    bool shown = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setVersionTipSeen(false);
+        state.ResumeTiming();
+        FrameLoop frames(true);
+        double firstTip = -1;
+        int tipFrames = 0;
+        frames.onFrame = [&](double ms) {
+            if (!versionTipShowing()) return;
+            if (firstTip < 0) firstTip = ms;
+            ++tipFrames;
+        };
+        auto chat = ChatHost::shared().push(other);
+        frames.drawFrame();
+        shown = frames.runUntil([&] { return tipFrames >= 3; }, 5) && shown;
+        state.PauseTiming();
+        tipFrame = std::max(tipFrame, firstTip);
+        frameMax = std::max(frameMax, frames.frameMaxMs);
+        chat->stopPollingMessage();
+        chat.reset();
+        ChatHost::shared().pop();
+        state.ResumeTiming();
+    }
+    versionTipSeen();
+    if (!shown) state.SkipWithError("the tip did not show");
+    state.counters["TipFrame_ms"] = tipFrame;
+    state.counters["FrameMax_ms"] = frameMax;
+}
+BENCHMARK(ChatVersionTipShown)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -91,7 +91,7 @@ BENCHMARK(HugeTextReply)->Arg(0)->Arg(100)->Iterations(2)->Unit(benchmark::kMill
 
 // ---- A backlog that takes its time ----
 //
-// SlowLinkBacklog: 8,000 short messages (texts of 300 bytes, 2.6 MiB) served by a local server at
+// SlowLinkBacklog: 8,017 short messages (texts of 300 bytes, 2.6 MiB) served by a local server at
 // 20 KiB/s, so the reply takes over two minutes to arrive, past any whole-request deadline an
 // API call has; through the session's road. Stored: 1 when every message was stored.
 // SimServerBacklog120: 30,800 messages of 4,000 bytes (120 MiB) wait on the simulation server
@@ -134,7 +134,7 @@ bool measuredFetch(benchmark::State& state, const std::string& base, const std::
 
 void SlowLinkBacklog(benchmark::State& state) {
     ChatBenchEnvironment::shared();
-    const auto [path, count] = replyBodyFile(0, 300, 8000);
+    const auto [path, count] = replyBodyFile(0, 300, 8017);
     auto& server = ReplyServer::shared();
     server.serve(path, -1, 20 * 1024);
     bool stored = true;
