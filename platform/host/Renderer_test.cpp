@@ -16,6 +16,7 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIActivityIndicatorView.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -520,7 +521,7 @@ TEST_F(RendererTest, ATallDrawingDrawsEachTileOnceUntilItsContentChanges) {
     EXPECT_EQ(drawsPerTileRow(bands->covered, 9), (std::vector<int>{1, 0, 0, 1, 1, 0, 0, 0, 0, 0}));
 
     // Memory short: the tiles go, and what shows is drawn again when it is needed.
-    CALayer::releaseKeptTiles();
+    UIApplication::sharedApplication()->receiveMemoryWarning();
     EXPECT_EQ(platform::LayerTiles::keptPixels(), 0u);
     const int before = bands->draws;
     scrollTo(0);

@@ -17,9 +17,10 @@ struct Registry {
     std::uint64_t clock = 0;
 };
 
+// Never destroyed: layers held by other statics go at exit, after it would have.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 std::size_t pixelsOf(const std::shared_ptr<CGImage>& image) {
