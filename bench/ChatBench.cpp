@@ -170,8 +170,17 @@ FrameLoop::~FrameLoop() = default;
 void FrameLoop::frame() {
     const double before = threadMilliseconds();
     platform::commitViewTree();
+    const double committed = threadMilliseconds();
     if (draw_) platform::Renderer::renderScreen(context_->bitmap);
     const double drawn = threadMilliseconds() - before;
+    // KELO_CHAT_FRAMES=ms: frames longer than that told on stderr, by where their time went.
+    static const double tell = [] {
+        const char* given = std::getenv("KELO_CHAT_FRAMES");
+        return given ? std::atof(given) : -1;
+    }();
+    if (draw_ && tell >= 0 && sinceFrame_ + drawn > tell)
+        std::fprintf(stderr, "frame %d: %.2f ms (loop %.2f, commit %.2f, render %.2f)\n", frames, sinceFrame_ + drawn, sinceFrame_,
+                     committed - before, drawn - (committed - before));
     mainThreadMs += drawn;
     if (!draw_) {
         turnMaxMs = std::max(turnMaxMs, drawn);
@@ -206,6 +215,11 @@ bool FrameLoop::runUntil(const std::function<bool()>& done, double bound) {
     while (!done()) {
         if (NSDate::date().timeIntervalSinceDate(until) >= 0) return false;
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        // An interval that passed with nothing to draw does not count against the next frame.
+        if (now >= std::max(lastFrame_, interval_) + kInterval) {
+            interval_ = now;
+            sinceFrame_ = 0;
+        }
         // A turn waits at most until the next frame, and 2 ms.
         const double wait = std::clamp(lastFrame_ + kInterval - now, 0.0, 0.002);
         const double before = threadMilliseconds();

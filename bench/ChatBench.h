@@ -60,8 +60,9 @@ bool runMeasuringTurns(const std::function<bool()>& done, double bound, double& 
 // committed and rendered into a screen-sized bitmap) when something changed or an animation
 // runs, at most 60 a second. Without drawing, the tree is committed at each turn and never
 // rendered (the bench as it was, and the cases with no screen).
-// A frame's time is the main thread's CPU from the end of the frame before to the end of its
-// rendering: all it had to do before the screen could show it.
+// A frame's time is the main thread's CPU in the frame's interval (since the frame before, or
+// since the last 1/60 s passed with nothing to draw) to the end of its rendering: all it had
+// to do before the screen could show it.
 class FrameLoop {
 public:
     explicit FrameLoop(bool draw);
@@ -85,8 +86,9 @@ public:
 private:
     void frame();
     bool draw_;
-    double sinceFrame_ = 0;   // CPU since the last frame ended
+    double sinceFrame_ = 0;   // CPU in the current frame's interval
     double lastFrame_ = -1e9; // steady seconds
+    double interval_ = -1e9;  // the current interval's start
     struct Context;
     std::unique_ptr<Context> context_;
 };

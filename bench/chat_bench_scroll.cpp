@@ -13,7 +13,9 @@
 // view tree (cells configured and laid out): goal 2 ms; with rendering: goal 10 ms.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "bench/ChatBench.h"
@@ -166,7 +168,7 @@ void ScrollLongRows(benchmark::State& state) {
             for (int i = 0; i < 3; ++i) {
                 for (const CGFloat y : {std::max<CGFloat>(0, bottom - 3000), bottom}) {
                     frames.drawFrame([&] { table->setContentOffset(CGPointMake(0, y), true); });
-                    ended = frames.runUntil([] { return !platform::screenHasRunningAnimations(); }, 5) && ended;
+                    ended = frames.runUntil([&] { return !table->isScrollAnimating(); }, 5) && ended;
                 }
             }
         }
@@ -178,7 +180,10 @@ void ScrollLongRows(benchmark::State& state) {
     state.counters["Frames"] = frameCount;
     state.counters["FrameMax_ms"] = frameMax;
     state.counters["FrameP95_ms"] = p95;
+    std::set<std::int64_t> ids;
+    for (const auto& m : chat->messages()) ids.insert(m->messageId);
     state.counters["Rows"] = static_cast<double>(chat->messages().size());
+    state.counters["Messages"] = static_cast<double>(ids.size());
     state.counters["ContentHeight"] = table->contentSize().height;
     state.counters["PeakRSS_MiB"] = residentMebibytes("VmHWM");
     ChatHost::shared().pop();
