@@ -6,7 +6,9 @@
 // - chat_bench_journal.cpp: what a run leaves in the received journal, killed or not;
 // - chat_bench_store.cpp: the store's queries against SQLite directly.
 //
-// The program runs with the app's heap settings (platform::keepFreedMemory).
+// The program runs with the app's heap settings (platform::keepFreedMemory). With
+// KELO_CHAT_FRAMES=ms, each drawn frame longer than that is told on stderr, by where its time
+// went (the loop's turns, the commit, the rendering).
 
 #include <cstdlib>
 #include <string>

@@ -17,8 +17,6 @@
 // chat) and the process's peak resident memory.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -201,8 +199,6 @@ void ChatVersionTipShown(benchmark::State& state) {
         shown = frames.runUntil([&] { return tipFrames >= 3; }, 5) && shown;
         state.PauseTiming();
         tipFrame = std::max(tipFrame, firstTip);
-        if (std::getenv("KELO_CHAT_FRAMES"))
-            for (double ms : frames.frameMs) std::fprintf(stderr, "frame %.2f ms\n", ms);
         frameMax = std::max(frameMax, frames.frameMaxMs);
         chat->stopPollingMessage();
         chat.reset();

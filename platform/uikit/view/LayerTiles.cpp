@@ -18,7 +18,7 @@ struct Registry {
 };
 
 // Never destroyed: layers held by other statics go at exit, after it would have.
-Registry& registry() {
+Registry& tileRegistry() {
     static Registry* r = new Registry;
     return *r;
 }
@@ -27,7 +27,7 @@ std::size_t pixelsOf(const std::shared_ptr<CGImage>& image) {
     return image ? static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()) : 0;
 }
 
-bool allTransparent(const PixelWords& pixels) {
+bool clearPixels(const PixelWords& pixels) {
     if (pixels.empty()) return true;
     return pixels.front() == 0 &&
            std::memcmp(pixels.data(), pixels.data() + 1, (pixels.size() - 1) * sizeof(std::uint32_t)) == 0;
@@ -46,11 +46,11 @@ void copyPixels(const CGImage& image, int x, int y, int width, int height, Pixel
 
 }  // namespace
 
-LayerTiles::LayerTiles() { registry().all.insert(this); }
+LayerTiles::LayerTiles() { tileRegistry().all.insert(this); }
 
 LayerTiles::~LayerTiles() {
     clear();
-    registry().all.erase(this);
+    tileRegistry().all.erase(this);
 }
 
 bool LayerTiles::tileable(CGFloat scale) {
@@ -59,7 +59,7 @@ bool LayerTiles::tileable(CGFloat scale) {
 }
 
 void LayerTiles::drop(std::map<std::pair<int, int>, Tile>::iterator it) {
-    registry().pixels -= pixelsOf(it->second.image);
+    tileRegistry().pixels -= pixelsOf(it->second.image);
     tiles_.erase(it);
 }
 
@@ -68,13 +68,13 @@ void LayerTiles::clear() {
 }
 
 void LayerTiles::releaseAll() {
-    for (auto* tiles : registry().all) tiles->clear();
+    for (auto* tiles : tileRegistry().all) tiles->clear();
 }
 
-std::size_t LayerTiles::keptPixels() { return registry().pixels; }
+std::size_t LayerTiles::keptPixels() { return tileRegistry().pixels; }
 
 void LayerTiles::evictOver(std::size_t bound, std::uint64_t keep) {
-    auto& r = registry();
+    auto& r = tileRegistry();
     while (r.pixels > bound) {
         LayerTiles* owner = nullptr;
         std::map<std::pair<int, int>, Tile>::iterator oldest;
@@ -124,7 +124,7 @@ std::shared_ptr<CGImage> LayerTiles::compose(const CGRect& whole, CGFloat scale,
             mc1 = std::max(mc1, column);
         }
     }
-    const std::uint64_t now = ++registry().clock;
+    const std::uint64_t now = ++tileRegistry().clock;
     if (mr0 <= mr1) {
         const CGRect missing = CGRectUnion(tileRect(mr0, mc0), tileRect(mr1, mc1));
         drew = true;
@@ -140,9 +140,9 @@ std::shared_ptr<CGImage> LayerTiles::compose(const CGRect& whole, CGFloat scale,
                 if (image && width > 0 && height > 0) {
                     PixelWords pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
                     copyPixels(*image, (column - mc0) * tilePixels, (row - mr0) * tilePixels, width, height, pixels, width, 0, 0);
-                    if (!allTransparent(pixels)) tile.image = std::make_shared<CGImage>(width, height, std::move(pixels), false);
+                    if (!clearPixels(pixels)) tile.image = std::make_shared<CGImage>(width, height, std::move(pixels), false);
                 }
-                registry().pixels += pixelsOf(tile.image);
+                tileRegistry().pixels += pixelsOf(tile.image);
                 tiles_[{row, column}] = std::move(tile);
             }
         }
