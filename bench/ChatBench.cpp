@@ -220,8 +220,8 @@ bool FrameLoop::runUntil(const std::function<bool()>& done, double bound) {
             interval_ = now;
             sinceFrame_ = 0;
         }
-        // A turn waits at most until the next frame, and 2 ms.
-        const double wait = std::clamp(lastFrame_ + kInterval - now, 0.0, 0.002);
+        // A turn waits at most 2 ms, and when drawing, until the next frame.
+        const double wait = draw_ ? std::clamp(lastFrame_ + kInterval - now, 0.0, 0.002) : 0.002;
         const double before = threadMilliseconds();
         dirty = loop->runMode(loop->currentMode(), NSDate::dateWithTimeIntervalSinceNow(wait)) || dirty;
         dirty = platform::viewCommitRequested() || dirty;
