@@ -16,6 +16,7 @@
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/NSTextContainer.h"
 #include "platform/graphics/text/UIFont.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIActivityIndicatorView.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
@@ -30,6 +31,7 @@
 #include "platform/uikit/text/UITextView.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/LayerTiles.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "tests/support/Sandbox.h"
@@ -404,16 +406,20 @@ TEST_F(RendererTest, DrawRectResultsAreDrawnAsTheLayerContents) {
     EXPECT_TRUE(near(at(image, 45, 45), kWhite));
 }
 
-// Bands of 100 points down its height, red and blue by turns; counts its drawings.
+// Bands of 100 points down its height, red and blue by turns (blue and red once `swapped`);
+// counts its drawings and keeps the rect each one covered.
 class BandsView : public UIView {
 public:
     int draws = 0;
+    bool swapped = false;
+    std::vector<CGRect> covered;
     void drawRect(const CGRect&) override {
         ++draws;
         auto c = UIGraphicsGetCurrentContext();
+        covered.push_back(CGContextGetClipBoundingBox(c));
         const CGRect b = bounds();
         for (CGFloat y = 0; y < b.size.height; y += 100) {
-            const bool red = static_cast<int>(y / 100) % 2 == 0;
+            const bool red = (static_cast<int>(y / 100) % 2 == 0) != swapped;
             CGContextSetFillColorWithColor(c, (red ? UIColor::redColor() : UIColor::blueColor())->CGColor());
             CGContextFillRect(c, {0, y, b.size.width, 100});
         }
@@ -442,7 +448,7 @@ TEST_F(RendererTest, ATallDrawingDrawsThePartThatShowsAndMoreWhenItIsWanted) {
     } steps[] = {
         {3050, true, kRed, kBlue},     // bands 30 and 31
         {3100, false, kBlue, kBlue},   // within the part drawn
-        {150, true, kBlue, kRed},      // back up
+        {150, false, kBlue, kRed},     // back up, to what was kept
         {5900, true, kBlue, kBlue},    // the last band
     };
     for (const auto& step : steps) {
@@ -466,6 +472,138 @@ TEST_F(RendererTest, ATallDrawingDrawsThePartThatShowsAndMoreWhenItIsWanted) {
     for (int band : {0, 17, 30, 59}) {
         SCOPED_TRACE(band);
         EXPECT_TRUE(near(at(whole, 50, band * 100 + 50), band % 2 == 0 ? kRed : kBlue));
+    }
+}
+
+// How many of the drawings covered each 256-point row of tiles from the top (rows 0 to last).
+std::vector<int> drawsPerTileRow(const std::vector<CGRect>& covered, int last) {
+    std::vector<int> rows(static_cast<std::size_t>(last) + 1, 0);
+    for (const CGRect& r : covered) {
+        for (int row = 0; row <= last; ++row) {
+            const CGRect tile = CGRectMake(0, row * 256.0, 1, 256);
+            if (CGRectGetMinY(r) < CGRectGetMaxY(tile) - 0.5 && CGRectGetMaxY(r) > CGRectGetMinY(tile) + 0.5) ++rows[static_cast<std::size_t>(row)];
+        }
+    }
+    return rows;
+}
+
+// Scrolled down and back in steps that are no tile's multiple, with a frame drawn at each: every
+// tile is drawn once; new content draws again, and so does a memory warning's loss.
+TEST_F(RendererTest, ATallDrawingDrawsEachTileOnceUntilItsContentChanges) {
+    auto scroller = addView({0, 0, 100, 100}, stage);
+    scroller->setClipsToBounds(true);
+    auto bands = addView<BandsView>({0, 0, 100, 6000}, scroller);
+    const auto* layer = bands->layer().get();
+    auto scrollTo = [&](CGFloat y) {
+        scroller->setBounds({0, y, 100, 100});
+        platform::commitViewTree();
+        return stageImage();
+    };
+    constexpr CGFloat kStep = 37;
+    constexpr CGFloat kEnd = 2001;  // tile row 8 (2048 - 2304) shows at the end, row 9 never
+    for (CGFloat y = 0; y <= kEnd; y += kStep) {
+        auto image = scrollTo(y);
+        ASSERT_TRUE(near(at(image, 50, 1), static_cast<int>((y + 1) / 100) % 2 == 0 ? kRed : kBlue)) << y;
+    }
+    for (CGFloat y = kEnd; y >= 0; y -= kStep) scrollTo(y);
+    scrollTo(0);
+    EXPECT_EQ(drawsPerTileRow(bands->covered, 9), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_TRUE(layer->drawsPartOnly());
+
+    // New content: what shows is drawn again at once, the rest when it shows again.
+    bands->covered.clear();
+    bands->swapped = true;
+    bands->setNeedsDisplay();
+    EXPECT_TRUE(near(at(scrollTo(0), 50, 50), kBlue));
+    EXPECT_EQ(drawsPerTileRow(bands->covered, 9), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(near(at(scrollTo(1000), 50, 50), kBlue));  // band 10, swapped
+    EXPECT_TRUE(near(at(scrollTo(1105), 50, 50), kRed));
+    EXPECT_EQ(drawsPerTileRow(bands->covered, 9), (std::vector<int>{1, 0, 0, 1, 1, 0, 0, 0, 0, 0}));
+
+    // Memory short: the tiles go, and what shows is drawn again when it is needed.
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    EXPECT_EQ(platform::LayerTiles::keptPixels(), 0u);
+    const int before = bands->draws;
+    scrollTo(0);
+    scrollTo(1105);
+    EXPECT_EQ(bands->draws - before, 2);
+}
+
+// The tiles every layer keeps stay within their bound: the last ones shown stay, the first go.
+TEST_F(RendererTest, KeptTilesStayWithinTheirBoundAndTheLastShownStay) {
+    auto scroller = addView({0, 0, 100, 100}, stage);
+    scroller->setClipsToBounds(true);
+    auto bands = addView<BandsView>({0, 0, 100, 20000}, scroller);
+    platform::commitViewTree();
+    const CGFloat scale = bands->layer()->contentsScale();
+    const auto tilePixels = static_cast<std::size_t>(100 * scale) * static_cast<std::size_t>(256 * scale);
+    const std::size_t fits = platform::kKeptTilePixels / tilePixels;
+    ASSERT_LT(fits + 4, 20000u / 256) << "the drawing must be longer than the bound";
+    CGFloat y = 0;
+    for (; y + 100 <= 256.0 * static_cast<double>(fits + 4); y += 97) {
+        scroller->setBounds({0, y, 100, 100});
+        platform::commitViewTree();
+    }
+    EXPECT_LE(platform::LayerTiles::keptPixels(), platform::kKeptTilePixels);
+    EXPECT_GT(platform::LayerTiles::keptPixels(), platform::kKeptTilePixels - 2 * tilePixels);
+    // A screen back: kept; back to the top: drawn again.
+    int before = bands->draws;
+    scroller->setBounds({0, y - 300, 100, 100});
+    platform::commitViewTree();
+    EXPECT_EQ(bands->draws, before);
+    scroller->setBounds({0, 3, 100, 100});
+    platform::commitViewTree();
+    EXPECT_EQ(bands->draws, before + 1);
+}
+
+// Slanted lines and text across tile edges, every tile drawn at a different frame.
+class SlantsView : public UIView {
+public:
+    void drawRect(const CGRect&) override {
+        auto c = UIGraphicsGetCurrentContext();
+        CGContextSetStrokeColorWithColor(c, UIColor::blueColor()->CGColor());
+        CGContextSetLineWidth(c, 1.3);
+        for (CGFloat y = 0; y < bounds().size.height; y += 90) {
+            CGContextMoveToPoint(c, 3.3, y + 0.7);
+            CGContextAddLineToPoint(c, 96.6, y + 171.1);
+        }
+        CGContextStrokePath(c);
+        ValueDictionary font;
+        font.set(NSFontAttributeName, UIFont::systemFontOfSize(17));
+        for (CGFloat y = 5; y < bounds().size.height; y += 43) {
+            NSStringDrawing::drawAtPoint("拼车 tile 0.5", CGPointMake(7.25, y), font);
+        }
+    }
+};
+
+TEST_F(RendererTest, TilesDrawnAtDifferentFramesMatchTheWholeDrawingPixelForPixel) {
+    auto scroller = addView({0, 0, 100, 100}, stage);
+    scroller->setClipsToBounds(true);
+    auto slants = addView<SlantsView>({0, 0, 100, 3000}, scroller);
+    for (CGFloat y = 0; y <= 1201; y += 61) {
+        scroller->setBounds({0, y, 100, 100});
+        platform::commitViewTree();
+    }
+    for (CGFloat at : {1003.0, 517.0, 201.0}) {
+        SCOPED_TRACE(at);
+        scroller->setBounds({0, at, 100, 100});
+        platform::commitViewTree();
+        const auto& layer = *slants->layer();
+        auto tiled = std::dynamic_pointer_cast<CGImage>(layer.contents());
+        ASSERT_TRUE(tiled);
+        const CGRect part = layer.displayedRect();
+        ASSERT_GE(part.size.height, 256);  // more than one tile
+        auto context = platform::makeImageContext(part.size, false, layer.contentsScale());
+        CGContextTranslateCTM(context, -part.origin.x, -part.origin.y);
+        UIGraphicsPushContext(context);
+        slants->drawRect(slants->bounds());
+        UIGraphicsPopContext();
+        auto whole = platform::finishedContextImage(std::move(context));
+        ASSERT_EQ(whole->width(), tiled->width());
+        ASSERT_EQ(whole->height(), tiled->height());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < whole->pixels().size(); ++i) differ += whole->pixels()[i] != tiled->pixels()[i];
+        EXPECT_EQ(differ, 0u);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
 #include "platform/uikit/text/KeyboardController.h"
+#include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/UIDevice.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -438,6 +439,7 @@ void UIApplication::receiveMemoryWarning() {
     post(UIApplicationDidReceiveMemoryWarningNotification);
     // Decoded pictures kept for later are the bulk of what can go at once.
     platform::DecodedPictureBudget::shared()->removeAll();
+    CALayer::releaseKeptTiles();
     platform::pixelmemory::releaseFree();
     for (const auto& controller : UIViewController::liveControllers()) controller->didReceiveMemoryWarning();
 }

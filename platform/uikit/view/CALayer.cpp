@@ -15,6 +15,7 @@
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CATransaction.h"
+#include "platform/uikit/view/LayerTiles.h"
 #include "platform/uikit/view/ViewCommit.h"
 
 // Layers take any key-value coding key (apps tag layers and animations with their own keys).
@@ -344,6 +345,7 @@ void CALayer::setMask(CALayerRef mask) {
 void CALayer::setContents(std::shared_ptr<NSObject> contents) {
     changeProperty("contents", [&] {
         contents_ = std::move(contents);
+        if (tiles_) tiles_->clear();
         displayedRect_ = CGRectNull;
         partial_ = false;
         uncoveredCharacters_.clear();
@@ -358,6 +360,8 @@ void CALayer::setContentsRect(const CGRect& r) {
 
 void CALayer::setNeedsDisplay() {
     needsDisplay_ = true;
+    // What was kept shows the old content.
+    if (tiles_) tiles_->clear();
     platform::requestViewCommit();
 }
 
@@ -421,16 +425,29 @@ bool CALayer::partNeedsDrawing(const CGRect& needed) const {
 }
 
 void CALayer::displayIfPartUncovered() {
-    if (needsDisplay_ || (partial_ && partNeedsDrawing(visibleRect()))) display();
+    if (needsDisplay_) display();
+    else if (partial_ && partNeedsDrawing(visibleRect())) displayPart(CGRectNull);
 }
 
 bool CALayer::displayCovering(const CGRect& needed) {
     if (!partial_ || !partNeedsDrawing(needed)) return false;
-    displayPart(CGRectUnion(needed, visibleRect()));
+    // What shows at the next commit too, unless that makes the bitmap far larger (a long
+    // animated scroll is far from where it ends).
+    const CGRect both = CGRectUnion(needed, visibleRect());
+    const CGRect bothDrawn = CGRectIntersection(both, drawingRect_);
+    const CGFloat scale = contentsScale_ > 0 ? contentsScale_ : 1;
+    const bool small = !CGRectIsNull(bothDrawn) && bothDrawn.size.width * bothDrawn.size.height * scale * scale <= 2 * kWholeDrawingPixels;
+    displayPart(small ? both : needed);
     return true;
 }
 
-void CALayer::display() { displayPart(CGRectNull); }
+void CALayer::display() {
+    if (tiles_) tiles_->clear();
+    uncoveredCharacters_.clear();
+    displayPart(CGRectNull);
+}
+
+void CALayer::releaseKeptTiles() { platform::LayerTiles::releaseAll(); }
 
 void CALayer::displayPart(const CGRect& needed) {
     needsDisplay_ = false;
@@ -439,7 +456,8 @@ void CALayer::displayPart(const CGRect& needed) {
     CGRect drawn = whole;
     partial_ = false;
     const CGFloat scale = contentsScale_ > 0 ? contentsScale_ : 1;
-    if (whole.size.width * whole.size.height * scale * scale > kWholeDrawingPixels) {
+    const bool large = whole.size.width * whole.size.height * scale * scale > kWholeDrawingPixels;
+    if (large) {
         // Larger than a screen: the part that shows, as far as the ancestors and the screen let it.
         const CGRect shown = CGRectIsNull(needed) ? visibleRect() : needed;
         const CGRect part = CGRectIntersection(shown, whole);
@@ -452,38 +470,25 @@ void CALayer::displayPart(const CGRect& needed) {
         // Nothing of it shows yet: drawn when it comes into view.
         contents_ = nullptr;
         displayedRect_ = CGRectNull;
-        uncoveredCharacters_.clear();
         return;
     }
+    if (large && platform::LayerTiles::tileable(scale)) {
+        displayTiles(whole, drawn, past, scale);
+        return;
+    }
+    if (tiles_) tiles_->clear();
     int pixelWidth = 0, pixelHeight = 0;
     if (!platform::imageContextPixelSize(drawn.size, scale, pixelWidth, pixelHeight)) {
         if (!owner_) contents_.reset();
         return;
     }
-    // The drawing rect's origin maps to the bitmap's top-left corner.
-    auto make = [&] {
-        auto context = platform::makeImageContext(drawn.size, false, scale);
-        if (context) CGContextTranslateCTM(context, -drawn.origin.x, -drawn.origin.y);
-        return context;
-    };
     CGContextRef context;
     bool ownDrawing = true;
     platform::UncoveredCharacterRecord boxes;
-    if (owner_) {
-        // A view's bitmap is made when its drawing first asks for the context: one that draws
-        // nothing (most views, however tall) costs none.
-        platform::DeferredContext deferred(make);
-        ownDrawing = owner_->layerDraw();
-        context = deferred.made();
-    } else {
-        context = make();
-        if (!context) {
-            contents_.reset();
-            return;
-        }
-        UIGraphicsPushContext(context);
-        drawInContext(context);
-        UIGraphicsPopContext();
+    context = drawRect(drawn, scale, ownDrawing);
+    if (!context && !owner_) {
+        contents_.reset();
+        return;
     }
     auto image = context ? platform::finishedContextImage(std::move(context)) : nullptr;
     const bool empty = !image || allTransparent(image->pixels());
@@ -491,6 +496,49 @@ void CALayer::displayPart(const CGRect& needed) {
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
     displayedRect_ = empty ? CGRectNull : partial_ ? drawn : past;
     uncoveredCharacters_ = empty ? std::u32string() : boxes.characters();
+}
+
+CGContextRef CALayer::drawRect(const CGRect& rect, CGFloat scale, bool& ownDrawing) {
+    // The rect's origin maps to the bitmap's top-left corner.
+    auto make = [&] {
+        auto context = platform::makeImageContext(rect.size, false, scale);
+        if (context) CGContextTranslateCTM(context, -rect.origin.x, -rect.origin.y);
+        return context;
+    };
+    ownDrawing = true;
+    if (owner_) {
+        // A view's bitmap is made when its drawing first asks for the context: one that draws
+        // nothing (most views, however tall) costs none.
+        platform::DeferredContext deferred(make);
+        ownDrawing = owner_->layerDraw();
+        return deferred.made();
+    }
+    auto context = make();
+    if (!context) return nullptr;
+    UIGraphicsPushContext(context);
+    drawInContext(context);
+    UIGraphicsPopContext();
+    return context;
+}
+
+void CALayer::displayTiles(const CGRect& whole, const CGRect& drawn, const CGRect& past, CGFloat scale) {
+    if (!tiles_) tiles_ = std::make_unique<platform::LayerTiles>();
+    platform::UncoveredCharacterRecord boxes;
+    auto draw = [&](const CGRect& rect, bool& ok) -> std::shared_ptr<CGImage> {
+        auto context = drawRect(rect, scale, ok);
+        return context ? platform::finishedContextImage(std::move(context)) : nullptr;
+    };
+    bool drew = false, ok = true;
+    auto image = tiles_->compose(whole, scale, drawn, draw, drew, ok);
+    if (!ok) {
+        // The class draws nothing of its own: the layer keeps the contents it was given.
+        tiles_->clear();
+        return;
+    }
+    contents_ = image;
+    displayedRect_ = image ? (partial_ ? drawn : past) : CGRectNull;
+    for (char32_t c : boxes.characters())
+        if (uncoveredCharacters_.find(c) == std::u32string::npos) uncoveredCharacters_ += c;
 }
 
 void CALayer::drawInContext(const CGContextRef&) {}

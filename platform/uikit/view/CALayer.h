@@ -54,6 +54,7 @@ inline constexpr const char kCAFilterTrilinear[] = "trilinear";
 namespace platform {
 struct RunningAnimation;
 class AnimationEngine;
+class LayerTiles;
 // The view a layer belongs to, as the layer sees it.
 class LayerOwner {
 public:
@@ -178,7 +179,9 @@ public:
     // whose class draws nothing of its own keeps the contents it was given; a view whose
     // drawing never asks for the context gets no bitmap at all. A drawing larger than a screen
     // covers only the part that shows (visibleRect, in whole tiles); the rest is drawn when
-    // it comes into view (displayIfPartUncovered, displayCovering).
+    // it comes into view (displayIfPartUncovered, displayCovering). Such a drawing keeps its
+    // tiles (LayerTiles.h): a tile is drawn once until the content changes (setNeedsDisplay,
+    // setContents, display) or memory runs short.
     virtual void display();
     // Draws if marked, or if part of what shows now was left undrawn.
     void displayIfPartUncovered();
@@ -186,6 +189,8 @@ public:
     bool displayCovering(const CGRect& needed);
     // Only part of the drawing was drawn.
     bool drawsPartOnly() const { return partial_; }
+    // Every layer's kept tiles dropped (a memory warning).
+    static void releaseKeptTiles();
     // The bounds as far as every masking ancestor and the root's bounds let them show (in
     // bounds space; empty when nothing shows).
     CGRect visibleRect() const;
@@ -272,6 +277,10 @@ private:
     // display(), covering `needed` (CGRectNull: what shows) where only part is drawn.
     void displayPart(const CGRect& needed);
     bool partNeedsDrawing(const CGRect& needed) const;
+    // The drawing of `rect` (bounds space) in a new bitmap context at `scale`; nullptr when the
+    // owner's drawing never asked for one. `ownDrawing` as LayerOwner::layerDraw.
+    CGContextRef drawRect(const CGRect& rect, CGFloat scale, bool& ownDrawing);
+    void displayTiles(const CGRect& whole, const CGRect& drawn, const CGRect& past, CGFloat scale);
 
     CGRect bounds_{};
     CGPoint position_{};
@@ -306,6 +315,7 @@ private:
     bool partial_ = false;
     CGRect drawingRect_ = CGRectNull;
     CGRect drawnPart_ = CGRectNull;
+    std::unique_ptr<platform::LayerTiles> tiles_;
     std::u32string uncoveredCharacters_;
     CGRect contentsRect_{{0, 0}, {1, 1}};
     CGRect contentsCenter_{{0, 0}, {1, 1}};
