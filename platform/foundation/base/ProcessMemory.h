@@ -8,7 +8,8 @@ namespace platform {
 // their own (pixel buffers have a region of their own, graphics/PixelMemory.h), and the
 // heap's top is not handed back. A page that is new to the process costs a fault and, under a
 // hypervisor, much more than writing it; buffers made again and again would pay that each
-// time. The resident set stays at its peak. The heap also grows at once by a large reserve
+// time. The resident set stays at its peak until a low-memory warning
+// (UIApplication::receiveMemoryWarning), which hands the free pages back (returnFreedMemory). The heap also grows at once by a large reserve
 // the kernel may back with huge pages, so first touches fault once per 2 MiB rather than per
 // 4 KiB. Called first thing by the executables (the app, the tests).
 void keepFreedMemory();

@@ -7,6 +7,7 @@
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/CommonCrypto.h"
@@ -442,6 +443,9 @@ void UIApplication::receiveMemoryWarning() {
     CALayer::releaseKeptTiles();
     platform::pixelmemory::releaseFree();
     for (const auto& controller : UIViewController::liveControllers()) controller->didReceiveMemoryWarning();
+    // Freed heap pages are kept for reuse (ProcessMemory.h): a cache like the others, and the
+    // last to go, with what the caches above just freed.
+    platform::returnFreedMemory();
 }
 
 bool UIApplication::openURLFromApplication(const std::shared_ptr<NSURL>& url, const std::string& sourceApplication,

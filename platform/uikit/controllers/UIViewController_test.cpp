@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -418,6 +421,32 @@ TEST_F(ControllerTest, MemoryWarningsReachEveryLiveController) {
     auto b = make("B");
     UIApplication::sharedApplication()->receiveMemoryWarning();
     EXPECT_EQ(log->texts(), (Strings{"A.didReceiveMemoryWarning", "B.didReceiveMemoryWarning"}));
+}
+
+// The heap keeps freed pages for reuse; a memory warning hands them back with the caches. Blocks
+// freed between live ones stay in the heap (no trim at its top would reach them).
+TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
+    const auto anonKiB = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+        return -1L;
+    };
+    constexpr std::size_t kBlocks = 48, kBlock = 1024 * 1024 - 4096;
+    std::vector<char*> blocks, pins;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+        pins.push_back(static_cast<char*>(std::malloc(64)));
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    for (char* block : blocks) std::free(block);
+    const long before = anonKiB();
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    const long after = anonKiB();
+    for (char* pin : pins) std::free(pin);
+    ASSERT_GT(before, 0);
+    EXPECT_GT(before - after, 40L * 1024) << before << " KiB before the warning, " << after << " after";
 }
 
 // A screen that takes the first-responder role hears the shakes; a text field on it ends
