@@ -424,7 +424,8 @@ TEST_F(ControllerTest, MemoryWarningsReachEveryLiveController) {
 }
 
 // The heap keeps freed pages for reuse; a memory warning hands them back with the caches. Blocks
-// freed between live ones stay in the heap (no trim at its top would reach them).
+// freed between live ones of their size stay in the heap (no trim at its top would reach them),
+// wherever earlier tests left room.
 TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
     const auto anonKiB = [] {
         std::ifstream status("/proc/self/status");
@@ -437,7 +438,7 @@ TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
     std::vector<char*> blocks, pins;
     for (std::size_t i = 0; i < kBlocks; ++i) {
         blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
-        pins.push_back(static_cast<char*>(std::malloc(64)));
+        pins.push_back(static_cast<char*>(std::malloc(kBlock)));
         std::memset(blocks.back(), 1, kBlock);
     }
     for (char* block : blocks) std::free(block);
@@ -446,7 +447,7 @@ TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
     const long after = anonKiB();
     for (char* pin : pins) std::free(pin);
     ASSERT_GT(before, 0);
-    EXPECT_GT(before - after, 40L * 1024) << before << " KiB before the warning, " << after << " after";
+    EXPECT_GT(before - after, 32L * 1024) << before << " KiB before the warning, " << after << " after";
 }
 
 // A screen that takes the first-responder role hears the shakes; a text field on it ends
