@@ -33,11 +33,21 @@ void readPageMarkingRead(const std::shared_ptr<NSFetchRequest>& request,
                          std::function<void(const std::vector<MessageInfoEntityRef>& page)> done,
                          std::function<void(const NSErrorPtr& error)> failed) {
     auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
+    // The page's newest texts, the ones a first page rests on, laid out here off the main thread:
+    // its measuring and drawing find them made, as for the rows that land.
+    const auto measure = ChatContentView::TextMeasure::current();
+    const CGFloat reach = 2 * UIScreen::mainScreen()->bounds().size.height;
+    auto filled = std::make_shared<CGFloat>(0);
     CoreDataManager_Chat::sharedChatManager()->updateObject(
-        [page](const std::shared_ptr<NSManagedObject>& object) {
+        [page, measure, reach, filled](const std::shared_ptr<NSManagedObject>& object) {
             object->setValue("unread", Value(0));
-            if (auto row = std::dynamic_pointer_cast<MessageInfo>(object))
-                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+            auto row = std::dynamic_pointer_cast<MessageInfo>(object);
+            if (!row) return;
+            page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+            if (*filled < reach) {
+                const auto& entity = page->back();
+                *filled += entity->messageStyle == KLChatMessageStyleText ? measure.cellHeight(entity->content) : 60;
+            }
         },
         request, [page, done = std::move(done)] { done(*page); }, std::move(failed));
 }
