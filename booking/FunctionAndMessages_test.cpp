@@ -14,6 +14,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "shell/links/KLLinks.h"
 #include "shell/links/KLMessageEditorLink.h"
+#include "tests/support/LeavingRoads.h"
 #include "ui/KLBarButtonItem.h"
 #include "ui/media/CustomButton.h"
 #include "ui/media/KLVoiceMsgButton.h"
@@ -245,19 +246,7 @@ TEST_F(FunctionAndMessagesTest, TheVoiceHintShowsOncePerInstallation) {
 TEST_F(FunctionAndMessagesTest, TheVoiceHintGoesWithItsScreenByEveryRoad) {
     const std::string hint = "留言可以录制语音啦，赶紧来试试";
     std::shared_ptr<UINavigationController> nav;
-    struct Road {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const std::vector<Road> roads = {
-        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
-        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
-        {"another screen pushed", [&] {
-             auto next = alloc<KLBaseController>();
-             next->init();
-             nav->pushViewController(next, false);
-         }},
-    };
+    const auto roads = kelotest::leavingRoads([&] { nav->popViewControllerAnimated(false); }, ui, [&](const UIViewControllerRef& next) { nav->pushViewController(next, false); });
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(kVoiceInformGuideKey);

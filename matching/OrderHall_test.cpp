@@ -25,6 +25,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/text/UITextField.h"
 #include "shell/links/KLLinks.h"
+#include "tests/support/LeavingRoads.h"
 #include "ui/KLHoleGuideManager.h"
 #include "ui/KLHoleGuideView.h"
 #include "ui/KLSegementControl.h"
@@ -186,19 +187,7 @@ TEST_F(OrderHallTest, TheCommuteGuideGoesWithTheHallByEveryRoad) {
         auto guide = KLHoleGuideManager::defaultManager()->guideView();
         return guide && guide->window() != nullptr && platform::UIDriver::isVisible(*guide);
     };
-    struct Road {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const std::vector<Road> roads = {
-        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
-        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
-        {"another screen pushed", [&] {
-             auto next = alloc<UIViewController>();
-             next->init();
-             push(nav, next);
-         }},
-    };
+    const auto roads = kelotest::leavingRoads([&] { nav->popViewControllerAnimated(false); }, ui, [&](const UIViewControllerRef& next) { push(nav, next); });
     auto defaults = NSUserDefaults::standardUserDefaults();
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);

@@ -26,6 +26,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
 #include "shell/links/KLOrderEntry.h"
+#include "tests/support/LeavingRoads.h"
 #include "ui/KLHoleGuideManager.h"
 #include "ui/KLHoleGuideView.h"
 #include "ui/KLLabel.h"
@@ -180,19 +181,7 @@ TEST_F(SameWayPageTest, DriversLandingAfterThePageWentBringNoGuide) {
     auto defaults = NSUserDefaults::standardUserDefaults();
     answer("/Route/getSameWayRouteList", listReply({}));
     answer("/BookingPassenger/getSameWayRides", listReply({}));
-    struct Road {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const std::vector<Road> roads = {
-        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
-        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
-        {"another screen pushed", [&] {
-             auto next = alloc<UIViewController>();
-             next->init();
-             push(nav, next);
-         }},
-    };
+    const auto roads = kelotest::leavingRoads([&] { nav->popViewControllerAnimated(false); }, ui, [&](const UIViewControllerRef& next) { push(nav, next); });
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         auto& held = answer("/BookingPassenger/getSameWayDriverList", listReply({driver(1), driver(2)})).hold().times(1);

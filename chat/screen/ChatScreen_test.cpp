@@ -61,6 +61,7 @@
 #include "shell/links/LinkRecorder_test.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/ExpectProblem.h"
+#include "tests/support/LeavingRoads.h"
 #include "ui/KLHoleGuideManager.h"
 #include "ui/KLHoleGuideView.h"
 #include "ui/overlays/KLNotifyView.h"
@@ -1237,19 +1238,7 @@ TEST_F(ChatScreenTest, TheOneTimeGuidesGoWithTheChatByEveryRoad) {
              return guide && guide->window() && platform::UIDriver::isVisible(*guide);
          }},
     };
-    struct Road {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const std::vector<Road> roads = {
-        {"the back arrow", [&] { chat->goBack(); }},
-        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
-        {"another screen pushed", [&] {
-             auto next = alloc<KLBaseController>();
-             next->init();
-             nav->pushViewController(next, false);
-         }},
-    };
+    const auto roads = kelotest::leavingRoads([&] { chat->goBack(); }, ui, [&](const UIViewControllerRef& next) { nav->pushViewController(next, false); });
     auto ride = std::make_shared<RideEntity>();
     ride->_id = 8812;
     ride->plan_start_time = "20160727120000";

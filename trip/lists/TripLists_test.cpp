@@ -21,6 +21,7 @@
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/layout/NSLayoutConstraint.h"
 #include "platform/uikit/table/UITableView.h"
+#include "tests/support/LeavingRoads.h"
 #include "trip/KLOrderInfoGKController.h"
 #include "trip/lists/KLBookMyOrderListViewController.h"
 #include "trip/lists/KLMyOrderListController.h"
@@ -896,19 +897,7 @@ TEST_F(MyOrdersPageTest, TheRemovalGuideGoesWithThePageByEveryRoad) {
         auto guide = KLHoleGuideManager::defaultManager()->guideView();
         return guide && guide->window() != nullptr && platform::UIDriver::isVisible(*guide);
     };
-    struct Road {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const std::vector<Road> roads = {
-        {"the back arrow", [&] { nav->popViewControllerAnimated(false); }},
-        {"the system back (Esc)", [&] { EXPECT_TRUE(ui.back()); }},
-        {"another screen pushed", [&] {
-             auto next = alloc<KLBaseController>();
-             next->init();
-             nav->pushViewController(next, false);
-         }},
-    };
+    const auto roads = kelotest::leavingRoads([&] { nav->popViewControllerAnimated(false); }, ui, [&](const UIViewControllerRef& next) { nav->pushViewController(next, false); });
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         NSUserDefaults::standardUserDefaults()->removeObjectForKey("showed");
