@@ -17,6 +17,7 @@
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
+#include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
@@ -60,6 +61,16 @@ protected:
         KLAuth::saveSession(cid, "token-" + cid);
         GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(nlohmann::json{
             {"cid", cid}, {"name", "乘客小王"}, {"gender", "1"}, {"currentrole", 1}, {"logoUrl", "http://img.test/me.png"}}));
+    }
+    // The process ends: nothing it held in memory is left, and the next run logs in (its chat
+    // store not opened yet: the next use of the store is the new run's).
+    static void endRun() {
+        platform::resetAllSingletons();
+        platform::resetURLLoading();
+        net().reset();
+        net().install();
+        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+        logIn();
     }
     // The path answers with the reply (code 0 unless it says otherwise).
     static platform::ScriptedRule& answer(const std::string& path, nlohmann::json reply) {

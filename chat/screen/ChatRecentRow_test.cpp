@@ -49,16 +49,6 @@ protected:
     static bool settled() {
         return runUntil([] { return ChatReceivedReplies::shared()->idle() || ChatReceivedReplies::shared()->stopped(); });
     }
-    // The run ends: nothing it held in memory is left, and the next one logs in (its chat store
-    // not opened yet).
-    static void endRun() {
-        platform::resetAllSingletons();
-        platform::resetURLLoading();
-        net().reset();
-        net().install();
-        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
-        logIn();
-    }
     // What the messages tab lists: each row's key and text.
     static std::map<std::string, std::string> listed() {
         std::map<std::string, std::string> rows;

@@ -101,19 +101,36 @@ protected:
         ChatTest::TearDown();
     }
 
+    // The chat with 司机老张 (C900) as the app makes it, not pushed yet.
+    static std::shared_ptr<SPrivateChatViewController> makeChat(const std::string& phone = "13800000900") {
+        auto made = std::dynamic_pointer_cast<SPrivateChatViewController>(
+            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
+        EXPECT_TRUE(made);
+        made->setOtherCid("C900");
+        made->setOtherName("司机老张");
+        made->setOtherGender(Value("1"));
+        made->setOtherPhone(phone);
+        return made;
+    }
     std::shared_ptr<SPrivateChatViewController> open(const std::string& phone = "13800000900",
                                                      std::shared_ptr<RideEntity> ride = nullptr) {
-        chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-            UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
-        EXPECT_TRUE(chat);
-        chat->setOtherCid("C900");
-        chat->setOtherName("司机老张");
-        chat->setOtherGender(Value("1"));
-        chat->setOtherPhone(phone);
+        chat = makeChat(phone);
         if (ride) chat->setRideEntity(ride);
         nav->pushViewController(chat, false);
         ui.settle();
         return chat;
+    }
+    // The user leaves the chat; it is let go.
+    void leave() {
+        nav->popViewControllerAnimated(false);
+        chat.reset();
+        ui.settle();
+    }
+    // The chat left and its conversation deleted: the next case of a table starts from none.
+    void leaveAndForget() {
+        leave();
+        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
+        ui.settle();
     }
     // The router's "chat" opens this screen, as the app installs it.
     static void installChatRoute() {
@@ -500,9 +517,7 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
         open();
         ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1);
         std::weak_ptr<SPrivateChatViewController> firstChat = chat;
-        nav->popViewControllerAnimated(false);
-        chat.reset();
-        ui.settle();
+        leave();
         ASSERT_TRUE(firstChat.expired());
         if (c.openedAgainBeforeTheReply) {
             // Its own fetch brings a newer message before the first one's reply lands.
@@ -523,11 +538,7 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
             open();
             EXPECT_EQ(contents(), numbered("新", 1, 2));
         }
-        nav->popViewControllerAnimated(false);
-        chat.reset();
-        ui.settle();
-        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
-        ui.settle();
+        leaveAndForget();
     }
 }
 
@@ -770,9 +781,7 @@ TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
                 // The user leaves before the reply comes; it is stored all the same.
                 reply.hold();
                 open();
-                nav->popViewControllerAnimated(false);
-                chat.reset();
-                ui.settle();
+                leave();
                 reply.release();
                 ASSERT_TRUE(runUntil(landedWhole, 60));
                 open();
@@ -815,11 +824,7 @@ TEST_F(ChatScreenTest, ABacklogRestsOnItsNewestRowWhereverItsBatchesEnd) {
             EXPECT_EQ(chat->messages().size(), pulled);
             expectOneRun(newest - static_cast<std::int64_t>(pulled) + 1, newest);
 
-            nav->popViewControllerAnimated(false);
-            chat.reset();
-            ui.settle();
-            CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
-            ui.settle();
+            leaveAndForget();
         }
     }
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
@@ -859,16 +864,9 @@ TEST_F(ChatScreenTest, AChatOpenedWhileItsBacklogLandsShowsNoGap) {
         // batch is in: the new screen reads its first page before the older batches are stored.
         reply.hold();
         open();
-        nav->popViewControllerAnimated(false);
-        chat.reset();
-        ui.settle();
+        leave();
         atFirstLanding = [&] {
-            chat = std::dynamic_pointer_cast<SPrivateChatViewController>(
-                UIStoryboard::storyboardWithName("CoreBusiness", nullptr)->instantiateViewControllerWithIdentifier("SPrivateChatViewController"));
-            chat->setOtherCid("C900");
-            chat->setOtherName("司机老张");
-            chat->setOtherGender(Value("1"));
-            chat->setOtherPhone("13800000900");
+            chat = makeChat();
             chat->view();
             nav->pushViewController(chat, false);
         };
@@ -890,11 +888,7 @@ TEST_F(ChatScreenTest, AChatOpenedWhileItsBacklogLandsShowsNoGap) {
         EXPECT_GT(chat->messages().size(), shown);
         expectOneRun(newest - static_cast<std::int64_t>(chat->messages().size()) + 1, newest);
 
-        nav->popViewControllerAnimated(false);
-        chat.reset();
-        ui.settle();
-        CoreDataManager_Chat::deleteLocalMsgWithSessionKey(kChatKey, nullptr, nullptr);
-        ui.settle();
+        leaveAndForget();
     }
     NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }

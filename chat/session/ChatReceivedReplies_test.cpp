@@ -100,15 +100,6 @@ protected:
     static std::shared_ptr<platform::SQLiteDatabase> storeFile() {
         return platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
     }
-    // The process ends: nothing it held in memory is left. The next use of the store is a new run's.
-    static void endRun() {
-        platform::resetAllSingletons();
-        platform::resetURLLoading();
-        net().reset();
-        net().install();
-        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
-        logIn();
-    }
     // The conversation's rows go, in a new run (no id of theirs taken any more).
     static void deleteConversation() {
         CoreDataManager_Chat::sharedChatContext();

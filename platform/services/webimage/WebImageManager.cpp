@@ -117,15 +117,7 @@ public:
                                                    "The picture gave way to a newer one"));
     }
     // Cancelled: nothing is said, and what the body holds goes now.
-    void abandon() {
-        Done done;
-        platform::PicturesInFlight::TicketPtr ticket;
-        NSData body;
-        std::lock_guard lock(mutex_);
-        done = std::move(done_);
-        ticket = std::move(ticket_);
-        body = body_.take();
-    }
+    void abandon() { takeHeld(true); }
 
 private:
     // What the body holds once `more` bytes are in: whole steps, no more than its declared
@@ -136,17 +128,24 @@ private:
         if (declared_ >= after) return std::min(steps, platform::MappedBytes::roundedToPages(declared_));
         return steps;
     }
-    void end(std::optional<NSData> body, NSErrorPtr error) {
+    // What the load holds, taken under the lock: its completion, its ticket and, unless the body
+    // is handed on, the body's bytes. They are let go by the caller, outside the lock.
+    struct Held {
         Done done;
         platform::PicturesInFlight::TicketPtr ticket;
         NSData dropped;
-        {
-            std::lock_guard lock(mutex_);
-            done = std::move(done_);
-            ticket = std::move(ticket_);
-            if (!body) dropped = body_.take();
-        }
-        if (done) done(std::move(body), std::move(ticket), std::move(error));
+    };
+    Held takeHeld(bool dropBody) {
+        Held held;
+        std::lock_guard lock(mutex_);
+        held.done = std::move(done_);
+        held.ticket = std::move(ticket_);
+        if (dropBody) held.dropped = body_.take();
+        return held;
+    }
+    void end(std::optional<NSData> body, NSErrorPtr error) {
+        Held held = takeHeld(!body);
+        if (held.done) held.done(std::move(body), std::move(held.ticket), std::move(error));
     }
 
     // Orders a grant's word to the queue after the word that the body waits.
