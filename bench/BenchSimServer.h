@@ -1,11 +1,12 @@
 #pragma once
 // The simulation server as the benchmarks run it: in-process, on free ports, a fresh world in a
-// temporary folder of its own (removed when the program ends), nothing logged; and requests
+// temporary folder of its own (removed when the program ends), nothing logged unless asked; and requests
 // signed as the client signs them.
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -20,13 +21,14 @@
 
 namespace benchsim {
 
-// The program's one server, started at the first call; the program ends when it cannot start.
-inline simserver::SimServer& server(const char* program) {
+// The program's one server, started at the first call (`adjust`, if any, sets what the bench
+// needs beyond the defaults: the control interface, a log); the program ends when it cannot start.
+inline simserver::SimServer& server(const char* program, const std::function<void(simserver::ServerOptions&)>& adjust = {}) {
     struct Running {
         std::string folder;
         std::unique_ptr<simserver::SimServer> server;
     };
-    static Running* running = [program] {
+    static Running* running = [program, &adjust] {
         auto* r = new Running;
         r->folder = (std::filesystem::temp_directory_path() / (std::string(program) + "-" + std::to_string(std::random_device{}()))).string();
         simserver::ServerOptions options;
@@ -35,6 +37,7 @@ inline simserver::SimServer& server(const char* program) {
         options.dataFolder = r->folder;
         options.fresh = true;
         options.log = [](const std::string&) {};
+        if (adjust) adjust(options);
         r->server = std::make_unique<simserver::SimServer>(options);
         if (auto error = r->server->start()) {
             std::fprintf(stderr, "%s: %s\n", program, error->c_str());

@@ -88,29 +88,10 @@ struct StreamBenchEnvironment {
 
 // The server, its control interface on.
 simserver::SimServer& streamServer() {
-    static std::unique_ptr<simserver::SimServer> server = [] {
-        const std::string folder =
-            (std::filesystem::temp_directory_path() / ("chat-stream-bench-" + std::to_string(::getpid()))).string();
-        simserver::ServerOptions options;
-        options.apiPort = 0;
-        options.webPort = 0;
-        options.dataFolder = folder;
-        options.fresh = true;
+    return benchsim::server("chat_stream_bench", [](simserver::ServerOptions& options) {
         options.control = true;
         options.log = [](const std::string& line) { std::fprintf(stderr, "server: %s\n", line.c_str()); };
-        auto s = std::make_unique<simserver::SimServer>(options);
-        if (auto error = s->start()) {
-            std::fprintf(stderr, "chat_stream_bench: %s\n", error->c_str());
-            std::exit(1);
-        }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("chat-stream-bench-" + std::to_string(::getpid())),
-                                        ignored);
-        });
-        return s;
-    }();
-    return *server;
+    });
 }
 
 int listenAny(int& port) {
