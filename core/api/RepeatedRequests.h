@@ -3,7 +3,7 @@
 // message refreshes, the reports of position, device and activity, the version check, the
 // home frames and banners) share a few connections to the API host, so that however slow the
 // server is with them, a request the user made still finds one: the transport opens at most
-// six to a host, and these never hold more than kAtOnce of them.
+// platform::kConnectionsPerHost to a host, and these never hold more than kAtOnce of them.
 //
 // Which requests they are is the table in RepeatedRequests.cpp, by the path of the URL. Every
 // road to the API takes it: HttpClient::send, HttpManager, the data-control requests and the
@@ -26,6 +26,7 @@ class NSURL;
 namespace RepeatedRequests {
 
 inline constexpr std::size_t kAtOnce = 3;
+static_assert(kAtOnce < platform::kConnectionsPerHost, "the user's own requests must find a connection");
 
 // Whether a URL (by its path, "/V3/User/getUserSimpleInfo") is one the app repeats on its own.
 bool isRepeated(const NSURL& url);

@@ -483,7 +483,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
 
     static CURLM* newMulti() {
         CURLM* m = curlLibrary().multi_init();
-        curlLibrary().multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        curlLibrary().multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kConnectionsPerHost));
         return m;
     }
 

@@ -19,6 +19,10 @@
 
 namespace platform {
 
+// The transport opens at most this many connections to one host; further loads to it wait in
+// its line. Queues above it that must leave room (pictures, repeated requests) count against it.
+inline constexpr std::size_t kConnectionsPerHost = 6;
+
 class ReplyBody;
 class URLLoad;
 

@@ -150,7 +150,7 @@ PictureQueue::Moves PictureQueue::movesLocked() {
             const EntryPtr entry = *it;
             const auto onHost = std::count_if(running_.begin(), running_.end(),
                                               [&](const EntryPtr& e) { return e->host == entry->host; });
-            if (static_cast<std::size_t>(onHost) >= kPlacesPerHost) {
+            if (static_cast<std::size_t>(onHost) >= platform::kConnectionsPerHost) {
                 ++it;
                 continue;
             }

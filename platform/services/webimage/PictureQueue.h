@@ -1,6 +1,6 @@
 #pragma once
 // Which picture downloads hold a connection. A host gives pictures as many places at once as the
-// transport opens connections to it (kPlacesPerHost); the others wait here, pictures for views
+// transport opens connections to it (platform::kConnectionsPerHost); the others wait here, pictures for views
 // first (WebImageHighPriority), then in the order asked, so that a queue inside the transport
 // never decides. A download its caller cancels (its view gone or reused) leaves its place at
 // once. A download gives way to a newer one that waits (for a place, or for room in
@@ -26,8 +26,6 @@ class URLLoad;
 
 class PictureQueue : public NSObject {
 public:
-    // libcurl opens at most this many connections to a host.
-    static constexpr std::size_t kPlacesPerHost = 6;
     static constexpr double kStalledAfter = 10;
     static constexpr double kEndlessHoldsFor = 10;
     // Fewer bytes than this are no progress (a byte now and then keeps a body stalled).
