@@ -35,6 +35,7 @@
 // colour, alpha, blend mode and shadow to whatever a Cairo callback paints.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -373,5 +374,14 @@ void drawWithCairo(const CGContextRef& c, PaintSource source, const std::functio
 // blur / 2, blur in the context's starting user space as for shadows (GaussianBlur.h). What
 // lies beyond the canvas repeats its edge. The current path stays.
 void drawBlurredBackdrop(const CGContextRef& c, const CGRect& rect, CGFloat blur);
+
+// Images drawn scaled are kept as drawn between frames (bounded in bytes, the least recently
+// used going first); what is kept, and letting it all go (a low-memory warning).
+struct ScaledImageCacheStats {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+};
+ScaledImageCacheStats scaledImageCacheStats();
+void clearScaledImageCache();
 
 }  // namespace platform

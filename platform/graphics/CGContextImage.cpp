@@ -137,6 +137,19 @@ public:
         trim();
     }
 
+    platform::ScaledImageCacheStats stats() {
+        std::lock_guard lock(mutex_);
+        return {entries_.size(), bytes_};
+    }
+    void clear() {
+        std::list<Entry> gone;
+        {
+            std::lock_guard lock(mutex_);
+            gone.swap(entries_);
+            bytes_ = 0;
+        }
+    }
+
 private:
     struct Entry {
         std::weak_ptr<CGImage> image;
@@ -159,6 +172,14 @@ ScaledImages& scaledImages() {
     static ScaledImages cache;
     return cache;
 }
+
+}  // namespace
+
+platform::ScaledImageCacheStats platform::scaledImageCacheStats() { return scaledImages().stats(); }
+
+void platform::clearScaledImageCache() { scaledImages().clear(); }
+
+namespace {
 
 // Draws the image through the cache of scaled drawings when it is drawn plainly (full alpha,
 // normal blending, no shadow), scaled or off the pixel grid, on an axis-aligned matrix.

@@ -21,8 +21,11 @@
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/graphics/BlurCache.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/graphics/DecodedPictureBudget.h"
 #include "platform/graphics/PixelMemory.h"
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/controllers/UIViewController.h"
@@ -440,6 +443,10 @@ void UIApplication::receiveMemoryWarning() {
     post(UIApplicationDidReceiveMemoryWarningNotification);
     // Decoded pictures kept for later are the bulk of what can go at once.
     platform::DecodedPictureBudget::shared()->removeAll();
+    // What drawing keeps between frames: images drawn scaled, blurs, laid-out texts.
+    platform::clearScaledImageCache();
+    platform::clearBlurCache();
+    platform::clearTextLayoutCache();
     CALayer::releaseKeptTiles();
     platform::pixelmemory::releaseFree();
     for (const auto& controller : UIViewController::liveControllers()) controller->didReceiveMemoryWarning();

@@ -15,6 +15,11 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
+#include "platform/graphics/BlurCache.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
@@ -448,6 +453,50 @@ TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
     for (char* pin : pins) std::free(pin);
     ASSERT_GT(before, 0);
     EXPECT_GT(before - after, 32L * 1024) << before << " KiB before the warning, " << after << " after";
+}
+
+// What drawing keeps between frames is a cache like the decoded pictures: a warning lets it go,
+// and the next frame makes it again.
+TEST_F(ControllerTest, AMemoryWarningLetsWhatDrawingKeepsGo) {
+    auto picture = platform::makeImageContext(CGSizeMake(40, 30), false, 2);
+    CGContextSetRGBFillColor(picture, 0.8, 0.3, 0.1, 1);
+    CGContextFillEllipseInRect(picture, CGRectMake(2, 2, 36, 26));
+    const CGImageRef image = platform::contextImage(picture);
+    auto drawScaled = [&] {
+        auto c = platform::makeImageContext(CGSizeMake(60, 40), false, 2);
+        CGContextDrawImage(c, CGRectMake(3.5, 2.25, 27, 19), image);
+    };
+    std::vector<std::uint8_t> shape(32 * 32, 0);
+    for (int i = 8; i < 24; ++i) std::fill_n(shape.begin() + i * 32 + 8, 16, std::uint8_t{200});
+    auto blur = [&] {
+        auto pixels = shape;
+        ASSERT_TRUE(platform::cachedGaussianBlur(pixels.data(), 32, 32, 32, platform::BlurFormat::A8, 3,
+                                                 platform::BlurEdges::Transparent));
+    };
+    const NSAttributedString text("可洛拼车 kept between frames", {{NSFontAttributeName, UIFont::systemFontOfSize(15)}});
+    auto layOut = [&] { platform::textLayout(text, platform::TextLayoutOptions{}); };
+
+    drawScaled();
+    drawScaled();  // kept from its second drawing on
+    blur();
+    layOut();
+    ASSERT_GT(platform::scaledImageCacheStats().bytes, 0u);
+    ASSERT_GT(platform::blurCacheStats().bytes, 0u);
+    const auto misses = platform::textLayoutCacheStats().misses;
+    layOut();
+    ASSERT_EQ(platform::textLayoutCacheStats().misses, misses);  // found, not laid out again
+
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    EXPECT_EQ(platform::scaledImageCacheStats().entries, 0u);
+    EXPECT_EQ(platform::scaledImageCacheStats().bytes, 0u);
+    EXPECT_EQ(platform::blurCacheStats().entries, 0u);
+    EXPECT_EQ(platform::blurCacheStats().bytes, 0u);
+    layOut();
+    EXPECT_EQ(platform::textLayoutCacheStats().misses, misses + 1);
+    // Drawn again, kept again.
+    drawScaled();
+    drawScaled();
+    EXPECT_GT(platform::scaledImageCacheStats().bytes, 0u);
 }
 
 // A screen that takes the first-responder role hears the shakes; a text field on it ends
