@@ -28,8 +28,10 @@ void KLChatSession::stopPollingMessage() {
 }
 
 void KLChatSession::resetPollingMessage() {
+    // A reply landing after its screen stopped the polls starts no timer: nothing would stop it.
+    const bool polling = pollingTimer_ != nullptr;
     stopPollingMessage();
-    startPollingMessage();
+    if (polling) startPollingMessage();
 }
 
 void KLChatSession::invalidatePollingTimer() {
@@ -41,7 +43,13 @@ void KLChatSession::polling() {
     isQueryingHistory_ = false;
     lastMsgID_.reset();
     auto delegate = delegate_.lock();
-    if (!delegate || !delegate->answersPollingMessage()) return;
+    if (!delegate) {
+        // Its screen is gone: the timer is all that holds the session.
+        invalidatePollingTimer();
+        isPollingMessage_ = false;
+        return;
+    }
+    if (!delegate->answersPollingMessage()) return;
     ++pollingTimes_;
     if (pollingTimes_ % 5 == 0) {
         timerInterval_ = std::min(timerInterval_ + kPollIntervalStep, kLongestPollInterval);

@@ -7,7 +7,8 @@
 // pollingMessage it counts the poll, every fifth poll lengthens the interval by 3 s (at most
 // 30 s) and restarts the timer, then asks the delegate. So polls 1-5 come 3 s apart, 6-10 6 s
 // apart, and from the 45th on 30 s apart. Stopping sets the interval back to 3 s; the count
-// goes on. The running timer keeps the session alive until it is stopped.
+// goes on. The running timer keeps the session alive until it is stopped, or until a tick finds
+// the delegate gone. Resetting starts the interval again at 3 s, and the timer only if one ran.
 //
 // The base's own operations for a concrete session log a problem ("You must override %@ in a
 // subclass.") and answer nothing.

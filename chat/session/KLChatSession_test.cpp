@@ -151,6 +151,64 @@ TEST_F(ChatSessionTest, AFetchThatBringsMessagesStartsTheIntervalAgain) {
     EXPECT_TRUE(net().requestLog().empty());
 }
 
+// A session lives as long as its screen wants polls. Whatever lands after the screen went, or
+// however the screen went, no timer is left holding the session and polling for nobody.
+TEST_F(ChatSessionTest, NoTimerOutlivesTheScreenThatPolled) {
+    logIn();
+    const nlohmann::json withMessages = {{"msg_list", {{{"message", "好的，准时到"}, {"msg_type", 1}, {"timestamp", "20160727103700"}}}}};
+    const nlohmann::json empty = {{"msg_list", nlohmann::json::array()}};
+    struct Case {
+        const char* name;
+        nlohmann::json reply;
+        bool screenStops;  // the screen stopped the polls as it went (or only let go)
+    } cases[] = {{"messages land after the screen stopped", withMessages, true},
+                 {"nothing lands after the screen stopped", empty, true},
+                 {"messages land after the screen went without stopping", withMessages, false},
+                 {"the screen went without stopping, nothing landing", empty, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net().reset();
+        net().install();
+        auto& rule = answer(kReceiveChatMsgPath, c.reply).hold();
+        std::weak_ptr<KLChatFriendSession> weak;
+        int outcomes = 0;
+        {
+            auto s = session();
+            weak = s;
+            auto recorder = alloc<PollRecorder>();
+            s->setDelegate(recorder);
+            s->startPollingMessage();
+            s->loadChatMessageSuccessFailure(
+                [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { ++outcomes; },
+                [&](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ADD_FAILURE(); });
+            runUntilIdle();
+            if (c.screenStops) s->stopPollingMessage();
+        }
+        rule.release();
+        ASSERT_TRUE(runUntil([&] { return outcomes == 1; }));
+        advance(31);  // a tick at any interval
+        EXPECT_TRUE(weak.expired()) << "a timer still holds the session";
+        if (auto kept = weak.lock()) kept->stopPollingMessage();
+    }
+    // A screen that is still there keeps its polls through a reply that brings messages.
+    net().reset();
+    net().install();
+    answer(kReceiveChatMsgPath, withMessages);
+    auto s = session();
+    auto recorder = alloc<PollRecorder>();
+    s->setDelegate(recorder);
+    s->startPollingMessage();
+    int outcomes = 0;
+    s->loadChatMessageSuccessFailure(
+        [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { ++outcomes; },
+        [&](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ADD_FAILURE(); });
+    ASSERT_TRUE(runUntil([&] { return outcomes == 1; }));
+    recorder->polls.clear();
+    advance(3);
+    EXPECT_EQ(recorder->polls.size(), 1u);
+    s->stopPollingMessage();
+}
+
 TEST_F(ChatSessionTest, AFetchedTextIsCleanedAndBoundedBeforeItIsKept) {
     logIn();
     auto s = session();
