@@ -1,5 +1,6 @@
 #include "core/store/EventEmitter.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -11,13 +12,15 @@ bool sameTarget(const TargetAction& entry, const NSObject* handler) {
     return target && target->isEqual(handler);
 }
 
-// Collects the matching entries first and drops them all after the walk. A list left empty
-// stays but gives its storage back: events named by a ride id are new with every order, and
-// each would otherwise keep the buffer of its last handler for the rest of the run.
-void removeHandler(EventEmitter::HandlerList& handlers, const NSObject* handler) {
-    if (handler == nullptr) return;
-    std::erase_if(handlers, [handler](const TargetAction& entry) { return sameTarget(entry, handler); });
-    if (handlers.empty()) EventEmitter::HandlerList().swap(handlers);
+// Takes the handler's entries out of the list, the others keeping their order. The caller lets
+// them go once its table is in order: a target's last reference may go with them, and its
+// destructor may unload too.
+EventEmitter::HandlerList takeHandler(EventEmitter::HandlerList& handlers, const NSObject* handler) {
+    EventEmitter::HandlerList kept, gone;
+    if (handler == nullptr) return gone;
+    for (auto& entry : handlers) (sameTarget(entry, handler) ? gone : kept).push_back(std::move(entry));
+    handlers.swap(kept);
+    return gone;
 }
 
 }  // namespace
@@ -31,15 +34,23 @@ void EventEmitter::unload(const std::string& event, const std::shared_ptr<NSObje
     unload(event, handler.get());
 }
 
+// A list left empty goes: events named by a ride id are new with every order, and each would
+// otherwise keep its entry for the rest of the run. An emit under way walks its own copy.
 void EventEmitter::unload(const std::string& event, const NSObject* handler) {
     auto found = eventHandlers_.find(event);
-    if (found != eventHandlers_.end()) removeHandler(found->second, handler);
+    if (found == eventHandlers_.end()) return;
+    const HandlerList gone = takeHandler(found->second, handler);
+    if (found->second.empty()) eventHandlers_.erase(found);
 }
 
 void EventEmitter::unloadHandler(const std::shared_ptr<NSObject>& handler) { unloadHandler(handler.get()); }
 
 void EventEmitter::unloadHandler(const NSObject* handler) {
-    for (auto& entry : eventHandlers_) removeHandler(entry.second, handler);
+    std::vector<HandlerList> gone;
+    for (auto it = eventHandlers_.begin(); it != eventHandlers_.end();) {
+        gone.push_back(takeHandler(it->second, handler));
+        it = it->second.empty() ? eventHandlers_.erase(it) : std::next(it);
+    }
 }
 
 void EventEmitter::emit(const std::string& event) {

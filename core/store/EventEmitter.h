@@ -34,8 +34,8 @@ public:
     // Calls the event's handlers synchronously, in registration order.
     void emit(const std::string& event);
 
-    // Event name -> handler entries. A list exists from its first registration on and stays
-    // (possibly empty) after its last handler is unloaded.
+    // Event name -> handler entries. A list exists from its first registration on and goes
+    // when its last handler is unloaded.
     const std::map<std::string, HandlerList, std::less<>>& eventHandlers() const { return eventHandlers_; }
 
 private:

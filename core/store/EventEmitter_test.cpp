@@ -88,28 +88,31 @@ TEST_F(EventEmitterTest, DuplicatesAndSeveralActionsAllCalledAndAllUnloadedAtOnc
     emitter->unload("update", a);
     emitter->emit("update");
     EXPECT_EQ(*log, (Log{"b"}));
-    // The list stays, possibly empty, once it exists.
+    // The list goes with its last handler.
     emitter->unload("update", b);
-    ASSERT_EQ(emitter->eventHandlers().count("update"), 1u);
-    EXPECT_TRUE(emitter->eventHandlers().at("update").empty());
+    EXPECT_EQ(emitter->eventHandlers().count("update"), 0u);
+    emitter->emit("update");
+    EXPECT_EQ(*log, (Log{"b"}));
 }
 
-// Screens register on an event per ride: the lists of rides gone by keep nothing of their
-// handlers, through unload and unloadHandler alike.
-TEST_F(EventEmitterTest, ListLeftEmptyKeepsNoStorage) {
+// Screens register on an event per ride: the rides gone by leave nothing in the table, through
+// unload and unloadHandler alike, however many orders a run sees.
+TEST_F(EventEmitterTest, RidesGoneByLeaveNothingInTheTable) {
     auto a = listener("a");
-    for (int ride = 1; ride <= 3; ++ride) {
-        const std::string event = std::to_string(ride);
+    auto stays = listener("stays");
+    emitter->on("update", stays, kUpdate);
+    for (int ride = 1; ride <= 1001; ++ride) {
+        const std::string event = std::to_string(100000 + ride);
         emitter->on(event, a, kUpdate);
         emitter->on(event, a, kUpdateWith);
-        if (ride == 3) {
+        if (ride % 2) {
             emitter->unloadHandler(a);
         } else {
             emitter->unload(event, a);
         }
     }
-    ASSERT_EQ(emitter->eventHandlers().size(), 3u);
-    for (const auto& [event, handlers] : emitter->eventHandlers()) EXPECT_EQ(handlers.capacity(), 0u) << event;
+    ASSERT_EQ(emitter->eventHandlers().size(), 1u);
+    EXPECT_EQ(emitter->eventHandlers().count("update"), 1u);
 
     // A list that still holds a handler keeps it.
     auto b = listener("b");
@@ -167,6 +170,52 @@ TEST_F(EventEmitterTest, HandlerUnloadingItselfDuringEmitDoesNotStopLaterHandler
     log->clear();
     emitter->emit("update");
     EXPECT_EQ(*log, (Log{"a", "c"}));
+}
+
+// A target whose last reference is its entry goes as it is unloaded; its destructor may unload
+// itself from other events (or the same) without disturbing the table.
+class UnloadingListener : public NSObject {
+public:
+    UnloadingListener(std::shared_ptr<EventEmitter> emitter, std::shared_ptr<bool> gone)
+        : emitter_(std::move(emitter)), gone_(std::move(gone)) {}
+    ~UnloadingListener() override {
+        emitter_->unload("ride-2", this);
+        emitter_->unload("ride-1", this);
+        *gone_ = true;
+    }
+    void update() {}
+
+private:
+    std::shared_ptr<EventEmitter> emitter_;
+    std::shared_ptr<bool> gone_;
+};
+
+TEST_F(EventEmitterTest, ATargetGoingWithItsEntryMayUnloadInItsDestructor) {
+    for (const bool byHandler : {false, true}) {
+        SCOPED_TRACE(byHandler ? "unloadHandler" : "unload");
+        auto gone = std::make_shared<bool>(false);
+        auto b = listener("b");
+        {
+            auto target = alloc<UnloadingListener>(emitter, gone);
+            emitter->on("ride-1", target, SEL("update", &UnloadingListener::update));
+            emitter->on("ride-2", target, SEL("update", &UnloadingListener::update));
+            emitter->on("ride-2", b, kUpdate);
+            if (byHandler) {
+                emitter->unloadHandler(target);
+            } else {
+                emitter->unload("ride-1", target);
+                ASSERT_FALSE(*gone);  // still held by its entry of ride-2
+                emitter->unload("ride-2", target);
+            }
+        }
+        EXPECT_TRUE(*gone);
+        EXPECT_EQ(emitter->eventHandlers().count("ride-1"), 0u);
+        ASSERT_EQ(emitter->eventHandlers().count("ride-2"), 1u);
+        log->clear();
+        emitter->emit("ride-2");
+        EXPECT_EQ(*log, (Log{"b"}));
+        emitter->unload("ride-2", b);
+    }
 }
 
 TEST_F(EventEmitterTest, HandlerUnloadedByAnEarlierOneIsStillCalledInThatWalk) {
