@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -18,9 +19,9 @@ namespace platform::datefields {
 // Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted far more often than
 // anything else, and ICU's formatter is most of their cost. A pattern made only of the
 // numeric Gregorian fields below and literal text is printed here from the local time's
-// civil date instead, once a probe has shown that ICU prints the same for this formatter
-// (its calendar Gregorian, its digits ASCII); anything else, and years outside 1600-9999,
-// still go to ICU.
+// civil date instead, once a probe has shown that ICU prints the same in the formatter's
+// locale, calendar and zone (the calendar Gregorian, the digits ASCII; probed once per process
+// for those settings); anything else, and years outside 1600-9999, still go to ICU.
 struct NumericPart {
     char letter = 0;  // 0: literal text
     int width = 0;
@@ -231,6 +232,23 @@ std::optional<NSDate> parseWhole(icu::SimpleDateFormat& parser, std::string_view
     return NSDate::dateWithTimeIntervalSince1970(platform::icutime::fromUDate(millis));
 }
 
+// Whether ICU prints the numeric Gregorian fields as the numeric route does in a locale,
+// calendar and zone, by key; probed once per process with every field, so that a process's
+// second formatter of the same settings (a request's time stamp after the status bar's clock)
+// builds no ICU formatter of its own to print.
+struct NumericRouteChecks {
+    std::mutex mutex;
+    std::map<std::string, bool> holds;
+};
+
+NumericRouteChecks& numericRouteChecks() {
+    static auto* checks = new NumericRouteChecks;  // used by formatters that may outlive statics
+    return *checks;
+}
+
+// The probe's pattern: every field the numeric route prints.
+constexpr std::string_view kNumericProbePattern = "yyyy-MM-dd HH:mm:ss";
+
 }  // namespace
 
 struct NSDateFormatter::Impl {
@@ -240,8 +258,10 @@ struct NSDateFormatter::Impl {
     std::shared_ptr<NSLocale> locale;
     std::shared_ptr<NSCalendar> calendar;  // our own copy; null: the locale's calendar
 
-    // Made on first use after any change; null while the pattern is empty or unusable.
+    // Made on first use after any change, when a route needs it; null while the pattern is
+    // empty or unusable.
     std::unique_ptr<icu::SimpleDateFormat> icu;
+    bool icuBuilt = false;
     // For a pattern of abutting numeric fields: their widths, and the twin parser (made on
     // the first parse).
     std::vector<std::size_t> digitWidths;
@@ -250,38 +270,54 @@ struct NSDateFormatter::Impl {
     std::optional<std::vector<platform::datefields::NumericPart>> numeric;
     bool stale = true;
 
+    void refresh() {
+        if (!stale) return;
+        icu.reset();
+        icuBuilt = false;
+        digitWidths = abuttingDigitWidths(format);
+        separatedParser.reset();
+        numeric = platform::datefields::numericParts(format);
+        if (numeric && !numericRouteHolds()) numeric.reset();
+        stale = false;
+    }
+
     icu::SimpleDateFormat* formatter() {
-        if (stale) {
+        refresh();
+        if (!icuBuilt) {
             icu = build(format);
-            digitWidths = abuttingDigitWidths(format);
-            separatedParser.reset();
-            numeric = icu ? platform::datefields::numericParts(format) : std::nullopt;
-            if (numeric && !printsAsIcu()) numeric.reset();
-            stale = false;
+            icuBuilt = true;
         }
         return icu.get();
     }
 
-    std::string icuString(double seconds) const {
+    static std::string icuString(icu::SimpleDateFormat& with, double seconds) {
         icu::UnicodeString text;
-        icu->format(platform::icutime::toUDate(seconds), text);
+        with.format(platform::icutime::toUDate(seconds), text);
         if (text.endsWith(icu::UnicodeString(kEndMark))) text.truncate(text.length() - 1);
         return toUtf8(text);
     }
 
-    std::optional<std::string> numericString(double seconds) const {
+    std::optional<std::string> numericString(const std::vector<platform::datefields::NumericPart>& parts, double seconds) const {
         const double millis = platform::icutime::toUDate(seconds);
         const long offset = zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(seconds));
-        return platform::datefields::formatNumeric(*numeric, millis, static_cast<int32_t>(offset * 1000));
+        return platform::datefields::formatNumeric(parts, millis, static_cast<int32_t>(offset * 1000));
     }
 
-    // Whether ICU prints two probe instants as the numeric path does: a calendar that is not
-    // the Gregorian one, or digits that are not ASCII, show in both.
-    bool printsAsIcu() const {
+    // Whether ICU prints two probe instants with every numeric field as the numeric route does:
+    // a calendar that is not the Gregorian one, or digits that are not ASCII, show in both.
+    bool numericRouteHolds() const {
+        const std::string key = locale->localeIdentifier() + "\n" + (calendar ? calendar->calendarIdentifier() : "") + "\n" + zone->name();
+        auto& checks = numericRouteChecks();
+        std::lock_guard lock(checks.mutex);
+        if (auto it = checks.holds.find(key); it != checks.holds.end()) return it->second;
+        const auto parts = platform::datefields::numericParts(kNumericProbePattern);
+        auto probe = build(kNumericProbePattern);
+        bool holds = parts && probe;
         for (double seconds : {1469665805.0, 946684799.0}) {
-            if (numericString(seconds) != icuString(seconds)) return false;
+            holds = holds && numericString(*parts, seconds) == icuString(*probe, seconds);
         }
-        return true;
+        checks.holds.emplace(key, holds);
+        return holds;
     }
 
     icu::SimpleDateFormat* parserForDigits() {
@@ -397,11 +433,13 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
     const double seconds = date.timeIntervalSince1970();
     if (!std::isfinite(seconds)) return {};
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->formatter()) return {};
+    impl_->refresh();
     if (impl_->numeric) {
-        if (auto text = impl_->numericString(seconds)) return std::move(*text);
+        if (auto text = impl_->numericString(*impl_->numeric, seconds)) return std::move(*text);
     }
-    return impl_->icuString(seconds);
+    icu::SimpleDateFormat* formatter = impl_->formatter();
+    if (!formatter) return {};
+    return Impl::icuString(*formatter, seconds);
 }
 
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {

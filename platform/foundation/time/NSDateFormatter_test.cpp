@@ -270,7 +270,9 @@ TEST_F(DateFormatterTest, LiteralTextIsPrintedAsWritten) {
 // takes, it prints what ICU prints. ICU's own answer comes from the same pattern with a
 // millisecond field after a marker, which no quicker route takes.
 TEST_F(DateFormatterTest, NumericPatternsPrintWhatIcuPrints) {
-    const char* patterns[] = {"yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss", "yy/M/d H:m:s", "M月d日", "yyyy年MM月dd日 HH:mm",
+    // A pattern without a year first: what it shows of a locale must not let a later pattern
+    // print Gregorian years where the locale has others.
+    const char* patterns[] = {"HH:mm", "yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss", "yy/M/d H:m:s", "M月d日", "yyyy年MM月dd日 HH:mm",
                               "HH:mm:ss 🚗"};
     const char* zones[] = {"Asia/Shanghai", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "UTC"};
     const char* locales[] = {"zh_CN", "en_US_POSIX", "th_TH", "ar_EG"};  // Buddhist years, Arabic digits
