@@ -16,6 +16,7 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
@@ -116,6 +117,9 @@ void SPrivateChatViewController::viewDidLoad() {
     tableTap_->setCancelsTouchesInView(false);
     chatContentTableView_->addGestureRecognizer(tableTap_);
     pager_->reset();
+    // The chat may be a process's first screen (a push opened at a cold start), and it asks the
+    // server once its first page shows: the request's signing is made ready meanwhile.
+    RequestUtils::prepareSigning();
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();

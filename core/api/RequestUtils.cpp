@@ -17,6 +17,7 @@
 #include "core/util/NSString+JSON.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/bundle/NSBundle.h"
+#include "platform/foundation/crypto/CommonCrypto.h"
 #include "platform/foundation/crypto/Crypto.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/time/NSDateFormatter.h"
@@ -174,6 +175,8 @@ std::string RequestUtils::clientInfoHeader() {
     cache->header = header;
     return header;
 }
+
+void RequestUtils::prepareSigning() { platform::prepareCryptoLibrary(); }
 
 ValueDictionary RequestUtils::filterParams(ValueDictionary& params) {
     ValueDictionary removed;
