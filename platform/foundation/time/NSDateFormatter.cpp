@@ -16,12 +16,14 @@
 
 namespace platform::datefields {
 
-// Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted far more often than
-// anything else, and ICU's formatter is most of their cost. A pattern made only of the
+// Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted and read far more often
+// than anything else, and ICU is most of their cost. A pattern made only of the
 // numeric Gregorian fields below and literal text is printed here from the local time's
 // civil date instead, once a probe has shown that ICU prints the same in the formatter's
 // locale, calendar and zone (the calendar Gregorian, the digits ASCII; probed once per process
-// for those settings); anything else, and years outside 1600-9999, still go to ICU.
+// for those settings); anything else, and years outside 1600-9999, still go to ICU. Texts of
+// such a pattern with a full date, every field exactly as wide as its letters and in range,
+// are read here too, where the zone's offset does not change within a day.
 struct NumericPart {
     char letter = 0;  // 0: literal text
     int width = 0;
@@ -46,8 +48,9 @@ std::optional<std::vector<NumericPart>> numericParts(std::string_view pattern) {
         }
         std::size_t count = 1;
         while (i + count < pattern.size() && pattern[i + count] == c) ++count;
-        const bool fits = c == 'y' ? (count == 2 || count == 4)
-                                   : std::string_view("MdHms").find(c) != std::string_view::npos && count <= 2;
+        const bool fits = c == 'y'   ? (count == 2 || count == 4)
+                          : c == 'S' ? count == 3
+                                     : std::string_view("MdHms").find(c) != std::string_view::npos && count <= 2;
         if (!fits) return std::nullopt;
         parts.push_back({c, static_cast<int>(count), {}});
         i += count;
@@ -89,9 +92,43 @@ std::optional<std::string> formatNumeric(const std::vector<NumericPart>& parts, 
             case 'H': appendDigits(out, millisInDay / 3600000, part.width); break;
             case 'm': appendDigits(out, millisInDay / 60000 % 60, part.width); break;
             case 's': appendDigits(out, millisInDay / 1000 % 60, part.width); break;
+            case 'S': appendDigits(out, millisInDay % 1000, part.width); break;
         }
     }
     return out;
+}
+
+// A text read by the parts: local milliseconds since 1970 of a date with a four-digit year, a
+// month and a day, each field exactly as wide as its letters (years 1600-9999, fields in range)
+// and the literals as written; nothing for any other text, which ICU then reads (and judges).
+std::optional<double> parseNumericLocal(const std::vector<NumericPart>& parts, std::string_view text) {
+    int fields[128] = {};
+    bool seen[128] = {};
+    std::size_t at = 0;
+    for (const NumericPart& part : parts) {
+        if (part.letter == 0) {
+            if (text.substr(at, part.literal.size()) != part.literal) return std::nullopt;
+            at += part.literal.size();
+            continue;
+        }
+        const auto letter = static_cast<unsigned char>(part.letter);
+        const int width = part.letter == 'y' ? 4 : part.letter == 'S' ? 3 : 2;
+        if (part.width != width || seen[letter] || at + static_cast<std::size_t>(width) > text.size()) return std::nullopt;
+        int value = 0;
+        for (int i = 0; i < width; ++i) {
+            const char c = text[at++];
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        fields[letter] = value;
+        seen[letter] = true;
+    }
+    if (at != text.size() || !seen['y'] || !seen['M'] || !seen['d']) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{fields['y']}, std::chrono::month{static_cast<unsigned>(fields['M'])},
+                                           std::chrono::day{static_cast<unsigned>(fields['d'])}};
+    if (fields['y'] < 1600 || !date.ok() || fields['H'] > 23 || fields['m'] > 59 || fields['s'] > 59) return std::nullopt;
+    const double days = std::chrono::sys_days{date}.time_since_epoch().count();
+    return days * 86400000.0 + fields['H'] * 3600000.0 + fields['m'] * 60000.0 + fields['s'] * 1000.0 + fields['S'];
 }
 
 }  // namespace platform::datefields
@@ -320,6 +357,22 @@ struct NSDateFormatter::Impl {
         return holds;
     }
 
+    // The text read by the numeric route where it is plain: a local time the zone's offset
+    // stands still around (no change of offset within a day either side, where ICU's rules for
+    // skipped and repeated hours would apply). Nothing otherwise, for ICU to read.
+    std::optional<NSDate> numericDate(std::string_view text) const {
+        const auto local = platform::datefields::parseNumericLocal(*numeric, text);
+        if (!local) return std::nullopt;
+        auto offsetAt = [&](double millis) {
+            return static_cast<double>(zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(millis / 1000))) * 1000;
+        };
+        constexpr double kDay = 86400000.0;
+        const double offset = offsetAt(*local);
+        const double utc = *local - offset;
+        if (offsetAt(utc) != offset || offsetAt(utc - kDay) != offset || offsetAt(utc + kDay) != offset) return std::nullopt;
+        return NSDate::dateWithTimeIntervalSince1970(utc / 1000);
+    }
+
     icu::SimpleDateFormat* parserForDigits() {
         if (!separatedParser) separatedParser = build(separatedPattern(format, digitWidths));
         return separatedParser.get();
@@ -445,6 +498,10 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {
     if (text.empty()) return std::nullopt;
     std::lock_guard lock(impl_->mutex);
+    impl_->refresh();
+    if (impl_->numeric) {
+        if (auto date = impl_->numericDate(text)) return date;
+    }
     icu::SimpleDateFormat* formatter = impl_->formatter();
     if (!formatter) return std::nullopt;
     if (!impl_->digitWidths.empty()) {
