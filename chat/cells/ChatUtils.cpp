@@ -6,6 +6,7 @@
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -126,6 +127,14 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
         [weak, placeholder](const UIImageRef& image, const NSErrorPtr&, ImageCacheType, const std::string&) {
             if (auto v = weak.lock()) v->setImage(image ? roundedAvatar(image, v) : roundedPlaceholder(placeholder, v));
         });
+}
+
+void ChatUtils::prepareRowImages() {
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
+        for (const char* name : {"bg_message_white", "bg_message_gray", "bg_chat_bubble_right", "icon_message_failure", "default_head",
+                                 "F0_default_male_colour", "F0_default_female_colour"})
+            UIImage::imageNamed(name);
+    });
 }
 
 std::string ChatUtils::removeLastNewLine(std::string_view text) {
