@@ -18,7 +18,9 @@
 #include "core/api/KLServerConfig.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/text/NSString.h"
+#include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIActivityIndicatorView.h"
 #include "platform/uikit/controls/UIButton.h"
@@ -338,6 +340,28 @@ TEST_F(ChatCellsTest, TextLayoutByDirection) {
     EXPECT_EQ(own->sendingView()->frame().origin.x, w - 121 - tw);
     // Left of the own bubble's visible part, which begins 10 points before the text.
     EXPECT_LT(own->sendingView()->frame().origin.x + 20, 52.5 + w - 121 - tw);
+}
+
+// A row's text is laid out once: measuring it (as the store does ahead) leaves the layout the
+// cell's label then draws, whatever the direction, length or mix of the text.
+TEST_F(ChatCellsTest, ARowsTextIsLaidOutOnceForMeasuringAndDrawing) {
+    const std::string texts[] = {"五分钟到", "我在北门等你，车牌京A12345，白色的车，到了给我打电话就行，谢谢！",
+                                 "ok 😀\n第二段"};
+    for (std::int64_t direction : {0, 1}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            platform::clearTextLayoutCache();
+            ChatMessageTextCell::neededHeightForTextTimestamp(text, false);
+            const auto measured = platform::textLayoutCacheStats().misses;
+            auto cell = textCell(message(text, 0, direction), 1, false);
+            auto label = cell->chatContentLabel();
+            UIGraphicsBeginImageContextWithOptions(label->bounds().size, false, 2);
+            label->drawRect(label->bounds());
+            UIGraphicsEndImageContext();
+            EXPECT_EQ(platform::textLayoutCacheStats().misses, measured);
+            cell->removeFromSuperview();
+        }
+    }
 }
 
 TEST_F(ChatCellsTest, DialableNumbers) {

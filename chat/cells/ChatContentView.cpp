@@ -6,7 +6,10 @@
 
 #include "chat/cells/ChatUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/view/UIScreen.h"
 
@@ -36,8 +39,10 @@ void ChatContentView::setText(std::string text) {
 
 UIFontRef ChatContentView::font() { return UIFont::systemFontOfSize(16); }
 
+UIColorRef ChatContentView::textColor() { return UIColor::colorWithRed(22.0 / 255, 22.0 / 255, 22.0 / 255, 1); }
+
 ChatContentView::TextMeasure ChatContentView::TextMeasure::current() {
-    return {ChatContentView::font(), UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40};
+    return {ChatContentView::font(), UIScreen::mainScreen()->applicationFrame().size.width * 3 / 4 - 40, textColor()};
 }
 
 long ChatContentView::TextMeasure::numberOfLines(std::string_view text) const {
@@ -49,7 +54,20 @@ long ChatContentView::TextMeasure::numberOfLines(std::string_view text) const {
 
 CGSize ChatContentView::TextMeasure::textSize(std::string_view text) const {
     const CGFloat height = static_cast<CGFloat>(numberOfLines(text)) * 36 + 40;
-    return NSStringDrawing::sizeWithFont(text, font, CGSizeMake(bubbleWidth, height), NSLineBreakByCharWrapping);
+    // The label's own attributes (UILabel::attributedText): its layout at the text's width
+    // keeps these lines, so drawing the text lays it out no more.
+    auto style = alloc<NSMutableParagraphStyle>();
+    style->setAlignment(NSTextAlignmentNatural);
+    style->setLineBreakMode(NSLineBreakByCharWrapping);
+    const ValueDictionary attributes{{NSFontAttributeName, Value(font)},
+                                     {NSForegroundColorAttributeName, Value(color)},
+                                     {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
+    platform::TextLayoutOptions o;
+    o.width = bubbleWidth;
+    o.height = height;
+    o.lineBreakMode = NSLineBreakByCharWrapping;
+    const CGSize size = platform::textLayout(NSAttributedString(text, attributes), o)->size();
+    return CGSizeMake(std::ceil(size.width), std::ceil(size.height));
 }
 
 long ChatContentView::numberOfLinesForMessage(std::string_view text) { return TextMeasure::current().numberOfLines(text); }

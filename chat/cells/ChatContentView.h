@@ -29,13 +29,17 @@ public:
     const std::shared_ptr<UIImageView>& bgImageView() const { return bgImageView_; }
 
     static UIFontRef font();
+    static UIColorRef textColor();
     static CGFloat maxLengthPerLine() { return 200; }
     // A text's measures from any thread: the font and the bubble's width are taken on the main
     // thread (current()), the text laid out where it is asked. Measuring ahead off the main
     // thread leaves the layouts the main thread's measuring then finds made.
+    // Laid out with the attributes the bubble's label draws with, so its drawing finds the
+    // layout measured.
     struct TextMeasure {
         UIFontRef font;
         CGFloat bubbleWidth = 0;
+        UIColorRef color;
         static TextMeasure current();
         long numberOfLines(std::string_view text) const;
         CGSize textSize(std::string_view text) const;

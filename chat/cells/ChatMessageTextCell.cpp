@@ -131,7 +131,7 @@ void ChatMessageTextCell::setMessage(const std::string& text) {
     bubble.size.height = ChatContentView::cellHeightForText(text);
     chatContentView_->setFrame(bubble);
     chatContentLabel_->setText(text);
-    chatContentLabel_->setTextColor(UIColor::colorWithRed(22.0 / 255, 22.0 / 255, 22.0 / 255, 1));
+    chatContentLabel_->setTextColor(ChatContentView::textColor());
     const CGRect label = chatContentLabel_->frame();
     // At the label's x in the cell: left of an own bubble, never over its text.
     sendingView_->setFrame(CGRectMake(label.origin.x, bubble.origin.y + 5, 20, 20));

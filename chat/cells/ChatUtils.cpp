@@ -1,9 +1,12 @@
 #include "chat/cells/ChatUtils.h"
 
+#include <vector>
+
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -25,6 +28,33 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 UIImageRef roundedAvatar(const UIImageRef& image, const std::shared_ptr<UIImageView>& view) {
     const CGSize size = view->bounds().size;
     return UIImage_RoundedCorner::drawRectWithRoundedCorner(image, size.height / 2, size);
+}
+
+// A placeholder rounded once per picture and size and shared by every view that shows it: each
+// row of a chat shows one of three, and drawing it anew made two bitmaps per row (the view's
+// and the picture load's answer with no picture), on the main thread as the page comes in.
+// Found by the very picture it was made from, so a picture named again after the named
+// pictures were dropped is rounded again. On the main thread, as the cells are.
+UIImageRef roundedPlaceholder(const UIImageRef& image, const std::shared_ptr<UIImageView>& view) {
+    struct Made {
+        std::weak_ptr<UIImage> from;
+        CGSize size;
+        UIImageRef rounded;
+    };
+    // A few placeholders at a few sizes; the oldest goes past this.
+    constexpr std::size_t kKept = 8;
+    static std::vector<Made> made;
+    if (!image) return nullptr;
+    const CGSize size = view->bounds().size;
+    for (const Made& m : made) {
+        if (m.size == size && m.from.lock() == image) return m.rounded;
+    }
+    auto rounded = roundedAvatar(image, view);
+    if (!rounded) return nullptr;
+    std::erase_if(made, [](const Made& m) { return m.from.expired(); });
+    if (made.size() >= kKept) made.erase(made.begin());
+    made.push_back({image, size, rounded});
+    return rounded;
 }
 
 }  // namespace
@@ -90,13 +120,21 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
                        : gender == 1                                       ? "F0_default_male_colour"
                                                                            : "F0_default_female_colour";
     auto placeholder = UIImage::imageNamed(name);
-    view->setImage(roundedAvatar(placeholder, view));
+    view->setImage(roundedPlaceholder(placeholder, view));
     std::weak_ptr<UIImageView> weak = view;
     UIImageView_WebCache::setImageWithURL(
         view, url, view->image(), 0,
         [weak, placeholder](const UIImageRef& image, const NSErrorPtr&, ImageCacheType, const std::string&) {
-            if (auto v = weak.lock()) v->setImage(roundedAvatar(image ? image : placeholder, v));
+            if (auto v = weak.lock()) v->setImage(image ? roundedAvatar(image, v) : roundedPlaceholder(placeholder, v));
         });
+}
+
+void ChatUtils::prepareRowImages() {
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
+        for (const char* name : {"bg_message_white", "bg_message_gray", "bg_chat_bubble_right", "icon_message_failure", "default_head",
+                                 "F0_default_male_colour", "F0_default_female_colour"})
+            UIImage::imageNamed(name);
+    });
 }
 
 std::string ChatUtils::removeLastNewLine(std::string_view text) {

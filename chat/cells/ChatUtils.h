@@ -49,6 +49,10 @@ public:
     // gender), then the downloaded avatar, rounded the same way (the placeholder when none).
     static void setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UIImageView>& view, const std::string& url,
                                                        const std::string& userCid, std::int64_t gender);
+    // Has a worker decode the pictures message rows show (the bubbles, the avatar placeholders,
+    // the failure mark) into the named pictures, so that a screen's first rows find them there
+    // instead of decoding them on the main thread as its first page is drawn. Returns at once.
+    static void prepareRowImages();
     // Without one trailing "\n".
     static std::string removeLastNewLine(std::string_view text);
     // A found phone number as the call sheet takes it: its digits, with a leading "+" kept;

@@ -97,6 +97,20 @@ TEST_F(ChatUtilsTest, AvatarPlaceholdersAreRound) {
         auto expected = UIImage_RoundedCorner::drawRectWithRoundedCorner(UIImage::imageNamed(row.image), 20, CGSizeMake(40, 40));
         EXPECT_EQ(view->image()->size(), CGSizeMake(40, 40)) << row.cid;
         EXPECT_EQ(UIImagePNGRepresentation(view->image()), UIImagePNGRepresentation(expected)) << row.cid;
+        // Every row shows one: rounded once per size, the one picture shared by every view.
+        auto again = alloc<UIImageView>();
+        again->initWithFrame(CGRectMake(0, 0, 40, 40));
+        ChatUtils::setAvatarImageViewWithUrlUserCidGender(again, "", row.cid, row.gender);
+        EXPECT_EQ(again->image(), view->image()) << row.cid;
+        auto smaller = alloc<UIImageView>();
+        smaller->initWithFrame(CGRectMake(0, 0, 30, 30));
+        ChatUtils::setAvatarImageViewWithUrlUserCidGender(smaller, "", row.cid, row.gender);
+        ASSERT_TRUE(smaller->image()) << row.cid;
+        EXPECT_EQ(smaller->image()->size(), CGSizeMake(30, 30)) << row.cid;
+        EXPECT_EQ(UIImagePNGRepresentation(smaller->image()),
+                  UIImagePNGRepresentation(UIImage_RoundedCorner::drawRectWithRoundedCorner(UIImage::imageNamed(row.image), 15,
+                                                                                           CGSizeMake(30, 30))))
+            << row.cid;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "chat/screen/SPrivateChatViewController.h"
 
+#include "chat/cells/ChatUtils.h"
 #include "chat/cells/RichMsgBaseCell.h"
 #include "chat/cells/XWeakTextMessageCell.h"
 #include "chat/screen/ChatHistoryPager.h"
@@ -16,11 +17,13 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
 #include "platform/uikit/app/UIApplication+Leaving.h"
@@ -56,6 +59,8 @@ namespace {
 }();
 
 constexpr const char* kChatPageName = "Chatting";
+// About what a first page of rows takes in bitmaps, and again in heap.
+constexpr std::size_t kFirstPageMemory = 8 * 1024 * 1024;
 
 std::string chatCurrentCid() {
     auto user = GlobalObj::userInfoEntity();
@@ -116,6 +121,14 @@ void SPrivateChatViewController::viewDidLoad() {
     tableTap_->setCancelsTouchesInView(false);
     chatContentTableView_->addGestureRecognizer(tableTap_);
     pager_->reset();
+    // The chat may be a process's first screen (a push opened at a cold start), and it asks the
+    // server once its first page shows: the request's signing is made ready meanwhile.
+    RequestUtils::prepareSigning();
+    // Its first page's rows show the same few pictures: decoded meanwhile too. Drawing the page
+    // takes some megabytes of bitmaps and heap new to a young process, whose fresh pages the
+    // kernel zeroes at first touch: faulted in meanwhile as well.
+    ChatUtils::prepareRowImages();
+    platform::pixelmemory::prefaultAhead(kFirstPageMemory);
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();

@@ -41,6 +41,11 @@ public:
     // fails). Kept from the last call while every value the information is made of reads the
     // same (location, network, user and role, push token, device and bundle facts).
     static std::string clientInfoHeader();
+    // Starts on workers what the first signed request of a process would otherwise do on the
+    // main thread before it is sent (the time stamp's formatter, loading the cipher library:
+    // some milliseconds each), once per process; returns at once. A screen that asks the server
+    // as soon as its first page shows calls it as it loads.
+    static void prepareSigning();
 
     static constexpr const char* kReservedKeys[] = {"actid", "version", "token", "ts", "vkey", "mobiletype"};
     // Removes the reserved keys from the parameters and returns what was removed.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,44 @@ TEST_F(GaussianBlurTest, EdgesAndValuesLeftAlone) {
     EXPECT_FALSE(platform::gaussianBlur(reinterpret_cast<std::uint8_t*>(pixels.data()), kSide, kSide, kSide * 4 - 4,
                                         platform::BlurFormat::ARGB32, 4, platform::BlurEdges::Transparent));
     EXPECT_EQ(pixels, opaque());
+}
+
+// The blur's passes computed directly give pixman's filter's bytes exactly: both formats, both
+// edges, sizes down to one pixel and rows with unused bytes after them (left as they were), at
+// the sigmas shadows use up to the last one blurred without scaling down.
+TEST_F(GaussianBlurTest, DirectPassesEqualPixmansFilter) {
+    struct Size {
+        int width, height, slack;  // slack: unused bytes at each row's end
+    };
+    const Size sizes[] = {{1, 1, 3}, {1, 9, 0}, {7, 1, 1}, {37, 23, 8}, {346, 124, 2}};
+    const double sigmas[] = {0.3, 1, 2, 4, 7.99};
+    std::mt19937 random(7);
+    for (const auto format : {platform::BlurFormat::A8, platform::BlurFormat::ARGB32}) {
+        const int bytesPerPixel = format == platform::BlurFormat::A8 ? 1 : 4;
+        for (const Size& size : sizes) {
+            const int rowBytes = size.width * bytesPerPixel;
+            const int stride = (rowBytes + size.slack + 3) / 4 * 4;
+            for (const double sigma : sigmas) {
+                for (const auto edges : {platform::BlurEdges::Transparent, platform::BlurEdges::Extend}) {
+                    SCOPED_TRACE(std::to_string(bytesPerPixel) + " byte(s) a pixel, " + std::to_string(size.width) + " x " +
+                                 std::to_string(size.height) + ", sigma " + std::to_string(sigma) +
+                                 (edges == platform::BlurEdges::Extend ? ", extended" : ", transparent"));
+                    // Steps and noise: a shape's hard edges and every byte value.
+                    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height));
+                    for (std::size_t i = 0; i < pixels.size(); ++i)
+                        pixels[i] = (i / 5) % 3 == 0 ? 255 : static_cast<std::uint8_t>(random() & 0xff);
+                    auto expected = pixels;
+                    ASSERT_TRUE(platform::gaussianBlurThroughPixman(expected.data(), size.width, size.height, stride, format, sigma, edges));
+                    const auto before = pixels;
+                    ASSERT_TRUE(platform::gaussianBlur(pixels.data(), size.width, size.height, stride, format, sigma, edges));
+                    ASSERT_EQ(pixels, expected);
+                    for (int y = 0; y < size.height; ++y) {
+                        for (int x = rowBytes; x < stride; ++x) ASSERT_EQ(pixels[y * stride + x], before[y * stride + x]);
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/foundation/base/ProcessMemory.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/PixelRegion.h"
 
 namespace platform::pixelmemory {
@@ -115,6 +118,20 @@ void Region::releaseFree() {
     for (const auto& [address, length] : byAddress_) madvise(reinterpret_cast<void*>(address), length, MADV_DONTNEED);
 }
 
+void Region::prefault(std::size_t bytes) {
+    std::uintptr_t start = 0;
+    std::size_t length = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (bySize_.empty()) return;
+        const auto [size, address] = *bySize_.rbegin();
+        start = address;
+        length = std::min(size, roundUp(bytes, kPage));
+    }
+    // The extent may be taken meanwhile: populating never changes what a page holds.
+    madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
+}
+
 std::size_t Region::liveBytes() {
     std::lock_guard lock(mutex_);
     return liveBytes_;
@@ -168,6 +185,13 @@ void deallocate(void* block, std::size_t bytes) noexcept {
 }
 
 void releaseFree() { shared().releaseFree(); }
+
+void prefaultAhead(std::size_t bytes) {
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [bytes] {
+        shared().prefault(bytes);
+        platform::prefaultHeapTop(bytes);
+    });
+}
 std::size_t liveBytes() { return shared().liveBytes(); }
 std::size_t freeBytes() { return shared().freeBytes(); }
 std::size_t residentFreeBytes() { return shared().residentFreeBytes(); }

@@ -27,6 +27,11 @@ void deallocate(void* block, std::size_t bytes) noexcept;
 
 // Hands the pages of every free extent back to the system (memory is short).
 void releaseFree();
+// Has a worker fault in, ahead of need, the pages that about `bytes` of new pixel buffers and
+// as much heap growth will take (Region::prefault, prefaultHeapTop), so that a screen about to
+// draw a page of new content does not pay the kernel's zeroing of fresh huge pages on the main
+// thread. No byte changes; returns at once.
+void prefaultAhead(std::size_t bytes);
 // Bytes of the buffers held now (in pages), and of the free extents between and after them
 // in the region's parts reserved so far.
 std::size_t liveBytes();

@@ -122,6 +122,29 @@ TEST(PixelMemoryTest, ReleasingFreePagesKeepsTheBuffersInUse) {
     give(region, kept);
 }
 
+// Faulting in ahead makes the place of the next large buffer resident (rounded up to whole
+// pages, whatever the page size) and changes no byte, of buffers in use or of the place itself.
+TEST(PixelMemoryTest, FaultingInAheadMakesTheNextPlaceResidentAndChangesNothing) {
+    pm::Region region;
+    const Block kept = take(region, 256 * kKiB);
+    std::memset(kept.at, 0x5a, kept.bytes);
+    const Block freed = take(region, 1 * kMiB);
+    std::memset(freed.at, 0xab, freed.bytes);
+    give(region, freed);
+    region.releaseFree();
+    ASSERT_EQ(region.residentFreeBytes(), 0u);
+    region.prefault(3 * kMiB + 5 * kKiB);
+    EXPECT_GE(region.residentFreeBytes(), 3 * kMiB + 8 * kKiB);
+    const Block next = take(region, 3 * kMiB);
+    EXPECT_EQ(next.at, freed.at) << "the largest hole's start was faulted in";
+    const auto* bytes = static_cast<const unsigned char*>(next.at);
+    EXPECT_TRUE(std::all_of(bytes, bytes + next.bytes, [](unsigned char v) { return v == 0; }));
+    const auto* mine = static_cast<const unsigned char*>(kept.at);
+    EXPECT_TRUE(std::all_of(mine, mine + kept.bytes, [](unsigned char v) { return v == 0x5a; }));
+    give(region, next);
+    give(region, kept);
+}
+
 // A pixel vector over a reused extent starts as its constructor says, not as the last owner
 // left it.
 TEST(PixelMemoryTest, AReusedBufferStartsClear) {

@@ -27,6 +27,10 @@ public:
     void give(void* block) noexcept;
 
     void releaseFree();
+    // Faults in the first `bytes` of the largest free extent, where the next buffer that fits
+    // no smaller hole is placed, without changing any byte: the kernel zeroes fresh pages then,
+    // on the calling thread. Nothing where the system cannot populate ahead.
+    void prefault(std::size_t bytes);
     std::size_t liveBytes();
     std::size_t freeBytes();
     std::size_t residentFreeBytes();

@@ -1,6 +1,8 @@
 #pragma once
 // How the process's allocator treats freed memory.
 
+#include <cstddef>
+
 namespace platform {
 
 // Freed memory stays with the process for the next allocation instead of going back to the
@@ -18,5 +20,10 @@ void keepFreedMemory();
 // a large buffer that is rarely made again (a picture's body) is freed, so that such buffers,
 // freed on one thread's heap and made again on another's, do not stay resident in each.
 void returnFreedMemory();
+
+// Faults in the first `bytes` of the heap's top (where the heap grows next, up to its current
+// end) on the calling thread, without changing any byte: the kernel zeroes fresh pages then,
+// there. Nothing where the system cannot populate ahead.
+void prefaultHeapTop(std::size_t bytes);
 
 }  // namespace platform

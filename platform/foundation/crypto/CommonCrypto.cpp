@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/foundation/logging/Log.h"
+#include "platform/foundation/runloop/Dispatch.h"
 
 namespace {
 
@@ -197,4 +199,9 @@ void CCHmac(CCHmacAlgorithm algorithm, const void* key, std::size_t keyLength, c
         ERR_clear_error();
         std::memset(macOut, 0, size);
     }
+}
+
+void platform::prepareCryptoLibrary() {
+    static std::once_flag started;
+    std::call_once(started, [] { dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] { library(); }); });
 }

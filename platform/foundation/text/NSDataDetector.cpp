@@ -66,6 +66,36 @@ bool startsWithIgnoringCase(std::u16string_view s, std::u16string_view prefix) {
     return true;
 }
 
+// What every match of a rule holds, checked before the rules run: most texts hold neither, and
+// they then never start the regular expression engine, whose first use in a process (its
+// tables of character sets, the rules compiled) costs a frame's budget.
+// A link holds "://" or "www." (any case).
+bool mayHoldLink(std::u16string_view text) {
+    if (text.find(u"://") != std::u16string_view::npos) return true;
+    for (std::size_t at = text.find(u'.'); at != std::u16string_view::npos; at = text.find(u'.', at + 1)) {
+        if (at >= 3 && startsWithIgnoringCase(text.substr(at - 3), u"www")) return true;
+    }
+    return false;
+}
+
+// A phone number holds at least ten digits in one run, a single space or dash between two of
+// them keeping the run (a landline's 0, area code and number, 3 + 7 at the least; a service
+// number's 3-3-4; a mobile's 11).
+bool mayHoldPhoneNumber(std::u16string_view text) {
+    constexpr int kFewestDigits = 10;
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    int run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (digit(c)) {
+            if (++run >= kFewestDigits) return true;
+        } else if (!((c == u' ' || c == u'-') && run > 0 && i + 1 < text.size() && digit(text[i + 1]))) {
+            run = 0;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<NSDataDetector> NSDataDetector::dataDetectorWithTypes(NSTextCheckingTypes checkingTypes,
@@ -94,7 +124,10 @@ std::shared_ptr<NSDataDetector> NSDataDetector::sharedDetectorWithTypes(NSTextCh
 void NSDataDetector::enumerateMatchesInUTF16(const std::u16string& text, NSMatchingOptions options, NSRange range,
                                              const std::function<bool(const NSTextCheckingResult&)>& block) const {
     std::vector<NSTextCheckingResult> found;
-    if (types_ & NSTextCheckingTypeLink) {
+    // Only the range can hold a match.
+    const std::u16string_view searched =
+        range.location < text.size() ? std::u16string_view(text).substr(range.location, range.length) : std::u16string_view();
+    if ((types_ & NSTextCheckingTypeLink) && mayHoldLink(searched)) {
         enumeratePatternMatches(linkExpression(), text, options, range, [&](const NSTextCheckingResult& match) {
             NSRange r = match.range();
             std::u16string_view link = std::u16string_view(text).substr(r.location, r.length);
@@ -107,7 +140,7 @@ void NSDataDetector::enumerateMatchesInUTF16(const std::u16string& text, NSMatch
             return true;
         });
     }
-    if (types_ & NSTextCheckingTypePhoneNumber) {
+    if ((types_ & NSTextCheckingTypePhoneNumber) && mayHoldPhoneNumber(searched)) {
         enumeratePatternMatches(phoneExpression(), text, options, range, [&](const NSTextCheckingResult& match) {
             NSRange r = match.range();
             found.push_back(NSTextCheckingResult::phoneNumberCheckingResult(

@@ -147,6 +147,9 @@ TEST(NSDataDetectorTest, FindsChinesePhoneNumbers) {
         {"+86 13812345678", {"+86 13812345678"}},
         {"8613812345678", {"8613812345678"}},
         {"座机010-12345678或0755-1234567", {"010-12345678", "0755-1234567"}},
+        // The fewest digits a number has: ten, apart or together.
+        {"车站010-1234567", {"010-1234567"}},
+        {"0101234567", {"0101234567"}},
         {"02112345678", {"02112345678"}},
         {"客服400-123-4567，800 123 4567", {"400-123-4567", "800 123 4567"}},
         {"4001234567", {"4001234567"}},
@@ -156,6 +159,7 @@ TEST(NSDataDetectorTest, FindsChinesePhoneNumbers) {
         {"订单号 213812345678901", {}},
         {"138123456789", {}},
         {"010-123456", {}},
+        {"138 1234  5678", {}},
         {"价格 12.5 元，2016-07-27", {}},
     };
     for (const auto& c : cases) {
@@ -180,6 +184,7 @@ TEST(NSDataDetectorTest, FindsLinks) {
         {"看看http://kelo.cn/a?b=1谢谢", {"http://kelo.cn/a?b=1"}},
         {"HTTPS://Kelo.CN/x", {"HTTPS://Kelo.CN/x"}},
         {"visit www.kelo.cn/app.", {"http://www.kelo.cn/app"}},
+        {"见WWW.Kelo.CN", {"http://WWW.Kelo.CN"}},
         {"(see https://a.cn/p)", {"https://a.cn/p"}},
         {"https://a.cn/wiki/X_(y)", {"https://a.cn/wiki/X_(y)"}},
         {"two: http://a.cn, www.b.com!", {"http://a.cn", "http://www.b.com"}},

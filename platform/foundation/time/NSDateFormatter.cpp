@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,12 +16,14 @@
 
 namespace platform::datefields {
 
-// Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted far more often than
-// anything else, and ICU's formatter is most of their cost. A pattern made only of the
+// Time stamps ("yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss") are formatted and read far more often
+// than anything else, and ICU is most of their cost. A pattern made only of the
 // numeric Gregorian fields below and literal text is printed here from the local time's
-// civil date instead, once a probe has shown that ICU prints the same for this formatter
-// (its calendar Gregorian, its digits ASCII); anything else, and years outside 1600-9999,
-// still go to ICU.
+// civil date instead, once a probe has shown that ICU prints the same in the formatter's
+// locale, calendar and zone (the calendar Gregorian, the digits ASCII; probed once per process
+// for those settings); anything else, and years outside 1600-9999, still go to ICU. Texts of
+// such a pattern with a full date, every field exactly as wide as its letters and in range,
+// are read here too, where the zone's offset does not change within a day.
 struct NumericPart {
     char letter = 0;  // 0: literal text
     int width = 0;
@@ -45,8 +48,9 @@ std::optional<std::vector<NumericPart>> numericParts(std::string_view pattern) {
         }
         std::size_t count = 1;
         while (i + count < pattern.size() && pattern[i + count] == c) ++count;
-        const bool fits = c == 'y' ? (count == 2 || count == 4)
-                                   : std::string_view("MdHms").find(c) != std::string_view::npos && count <= 2;
+        const bool fits = c == 'y'   ? (count == 2 || count == 4)
+                          : c == 'S' ? count == 3
+                                     : std::string_view("MdHms").find(c) != std::string_view::npos && count <= 2;
         if (!fits) return std::nullopt;
         parts.push_back({c, static_cast<int>(count), {}});
         i += count;
@@ -88,9 +92,43 @@ std::optional<std::string> formatNumeric(const std::vector<NumericPart>& parts, 
             case 'H': appendDigits(out, millisInDay / 3600000, part.width); break;
             case 'm': appendDigits(out, millisInDay / 60000 % 60, part.width); break;
             case 's': appendDigits(out, millisInDay / 1000 % 60, part.width); break;
+            case 'S': appendDigits(out, millisInDay % 1000, part.width); break;
         }
     }
     return out;
+}
+
+// A text read by the parts: local milliseconds since 1970 of a date with a four-digit year, a
+// month and a day, each field exactly as wide as its letters (years 1600-9999, fields in range)
+// and the literals as written; nothing for any other text, which ICU then reads (and judges).
+std::optional<double> parseNumericLocal(const std::vector<NumericPart>& parts, std::string_view text) {
+    int fields[128] = {};
+    bool seen[128] = {};
+    std::size_t at = 0;
+    for (const NumericPart& part : parts) {
+        if (part.letter == 0) {
+            if (text.substr(at, part.literal.size()) != part.literal) return std::nullopt;
+            at += part.literal.size();
+            continue;
+        }
+        const auto letter = static_cast<unsigned char>(part.letter);
+        const int width = part.letter == 'y' ? 4 : part.letter == 'S' ? 3 : 2;
+        if (part.width != width || seen[letter] || at + static_cast<std::size_t>(width) > text.size()) return std::nullopt;
+        int value = 0;
+        for (int i = 0; i < width; ++i) {
+            const char c = text[at++];
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        fields[letter] = value;
+        seen[letter] = true;
+    }
+    if (at != text.size() || !seen['y'] || !seen['M'] || !seen['d']) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{fields['y']}, std::chrono::month{static_cast<unsigned>(fields['M'])},
+                                           std::chrono::day{static_cast<unsigned>(fields['d'])}};
+    if (fields['y'] < 1600 || !date.ok() || fields['H'] > 23 || fields['m'] > 59 || fields['s'] > 59) return std::nullopt;
+    const double days = std::chrono::sys_days{date}.time_since_epoch().count();
+    return days * 86400000.0 + fields['H'] * 3600000.0 + fields['m'] * 60000.0 + fields['s'] * 1000.0 + fields['S'];
 }
 
 }  // namespace platform::datefields
@@ -231,6 +269,23 @@ std::optional<NSDate> parseWhole(icu::SimpleDateFormat& parser, std::string_view
     return NSDate::dateWithTimeIntervalSince1970(platform::icutime::fromUDate(millis));
 }
 
+// Whether ICU prints the numeric Gregorian fields as the numeric route does in a locale,
+// calendar and zone, by key; probed once per process with every field, so that a process's
+// second formatter of the same settings (a request's time stamp after the status bar's clock)
+// builds no ICU formatter of its own to print.
+struct NumericRouteChecks {
+    std::mutex mutex;
+    std::map<std::string, bool> holds;
+};
+
+NumericRouteChecks& numericRouteChecks() {
+    static auto* checks = new NumericRouteChecks;  // used by formatters that may outlive statics
+    return *checks;
+}
+
+// The probe's pattern: every field the numeric route prints.
+constexpr std::string_view kNumericProbePattern = "yyyy-MM-dd HH:mm:ss";
+
 }  // namespace
 
 struct NSDateFormatter::Impl {
@@ -240,8 +295,10 @@ struct NSDateFormatter::Impl {
     std::shared_ptr<NSLocale> locale;
     std::shared_ptr<NSCalendar> calendar;  // our own copy; null: the locale's calendar
 
-    // Made on first use after any change; null while the pattern is empty or unusable.
+    // Made on first use after any change, when a route needs it; null while the pattern is
+    // empty or unusable.
     std::unique_ptr<icu::SimpleDateFormat> icu;
+    bool icuBuilt = false;
     // For a pattern of abutting numeric fields: their widths, and the twin parser (made on
     // the first parse).
     std::vector<std::size_t> digitWidths;
@@ -250,38 +307,70 @@ struct NSDateFormatter::Impl {
     std::optional<std::vector<platform::datefields::NumericPart>> numeric;
     bool stale = true;
 
+    void refresh() {
+        if (!stale) return;
+        icu.reset();
+        icuBuilt = false;
+        digitWidths = abuttingDigitWidths(format);
+        separatedParser.reset();
+        numeric = platform::datefields::numericParts(format);
+        if (numeric && !numericRouteHolds()) numeric.reset();
+        stale = false;
+    }
+
     icu::SimpleDateFormat* formatter() {
-        if (stale) {
+        refresh();
+        if (!icuBuilt) {
             icu = build(format);
-            digitWidths = abuttingDigitWidths(format);
-            separatedParser.reset();
-            numeric = icu ? platform::datefields::numericParts(format) : std::nullopt;
-            if (numeric && !printsAsIcu()) numeric.reset();
-            stale = false;
+            icuBuilt = true;
         }
         return icu.get();
     }
 
-    std::string icuString(double seconds) const {
+    static std::string icuString(icu::SimpleDateFormat& with, double seconds) {
         icu::UnicodeString text;
-        icu->format(platform::icutime::toUDate(seconds), text);
+        with.format(platform::icutime::toUDate(seconds), text);
         if (text.endsWith(icu::UnicodeString(kEndMark))) text.truncate(text.length() - 1);
         return toUtf8(text);
     }
 
-    std::optional<std::string> numericString(double seconds) const {
+    std::optional<std::string> numericString(const std::vector<platform::datefields::NumericPart>& parts, double seconds) const {
         const double millis = platform::icutime::toUDate(seconds);
         const long offset = zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(seconds));
-        return platform::datefields::formatNumeric(*numeric, millis, static_cast<int32_t>(offset * 1000));
+        return platform::datefields::formatNumeric(parts, millis, static_cast<int32_t>(offset * 1000));
     }
 
-    // Whether ICU prints two probe instants as the numeric path does: a calendar that is not
-    // the Gregorian one, or digits that are not ASCII, show in both.
-    bool printsAsIcu() const {
+    // Whether ICU prints two probe instants with every numeric field as the numeric route does:
+    // a calendar that is not the Gregorian one, or digits that are not ASCII, show in both.
+    bool numericRouteHolds() const {
+        const std::string key = locale->localeIdentifier() + "\n" + (calendar ? calendar->calendarIdentifier() : "") + "\n" + zone->name();
+        auto& checks = numericRouteChecks();
+        std::lock_guard lock(checks.mutex);
+        if (auto it = checks.holds.find(key); it != checks.holds.end()) return it->second;
+        const auto parts = platform::datefields::numericParts(kNumericProbePattern);
+        auto probe = build(kNumericProbePattern);
+        bool holds = parts && probe;
         for (double seconds : {1469665805.0, 946684799.0}) {
-            if (numericString(seconds) != icuString(seconds)) return false;
+            holds = holds && numericString(*parts, seconds) == icuString(*probe, seconds);
         }
-        return true;
+        checks.holds.emplace(key, holds);
+        return holds;
+    }
+
+    // The text read by the numeric route where it is plain: a local time the zone's offset
+    // stands still around (no change of offset within a day either side, where ICU's rules for
+    // skipped and repeated hours would apply). Nothing otherwise, for ICU to read.
+    std::optional<NSDate> numericDate(std::string_view text) const {
+        const auto local = platform::datefields::parseNumericLocal(*numeric, text);
+        if (!local) return std::nullopt;
+        auto offsetAt = [&](double millis) {
+            return static_cast<double>(zone->secondsFromGMTForDate(NSDate::dateWithTimeIntervalSince1970(millis / 1000))) * 1000;
+        };
+        constexpr double kDay = 86400000.0;
+        const double offset = offsetAt(*local);
+        const double utc = *local - offset;
+        if (offsetAt(utc) != offset || offsetAt(utc - kDay) != offset || offsetAt(utc + kDay) != offset) return std::nullopt;
+        return NSDate::dateWithTimeIntervalSince1970(utc / 1000);
     }
 
     icu::SimpleDateFormat* parserForDigits() {
@@ -397,16 +486,22 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const {
     const double seconds = date.timeIntervalSince1970();
     if (!std::isfinite(seconds)) return {};
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->formatter()) return {};
+    impl_->refresh();
     if (impl_->numeric) {
-        if (auto text = impl_->numericString(seconds)) return std::move(*text);
+        if (auto text = impl_->numericString(*impl_->numeric, seconds)) return std::move(*text);
     }
-    return impl_->icuString(seconds);
+    icu::SimpleDateFormat* formatter = impl_->formatter();
+    if (!formatter) return {};
+    return Impl::icuString(*formatter, seconds);
 }
 
 std::optional<NSDate> NSDateFormatter::dateFromString(std::string_view text) const {
     if (text.empty()) return std::nullopt;
     std::lock_guard lock(impl_->mutex);
+    impl_->refresh();
+    if (impl_->numeric) {
+        if (auto date = impl_->numericDate(text)) return date;
+    }
     icu::SimpleDateFormat* formatter = impl_->formatter();
     if (!formatter) return std::nullopt;
     if (!impl_->digitWidths.empty()) {

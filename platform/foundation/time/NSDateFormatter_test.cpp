@@ -270,7 +270,9 @@ TEST_F(DateFormatterTest, LiteralTextIsPrintedAsWritten) {
 // takes, it prints what ICU prints. ICU's own answer comes from the same pattern with a
 // millisecond field after a marker, which no quicker route takes.
 TEST_F(DateFormatterTest, NumericPatternsPrintWhatIcuPrints) {
-    const char* patterns[] = {"yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss", "yy/M/d H:m:s", "M月d日", "yyyy年MM月dd日 HH:mm",
+    // A pattern without a year first: what it shows of a locale must not let a later pattern
+    // print Gregorian years where the locale has others.
+    const char* patterns[] = {"HH:mm", "yyyyMMddHHmmss", "yyyy-MM-dd HH:mm:ss.SSS", "yyyy-MM-dd HH:mm:ss", "yy/M/d H:m:s", "M月d日", "yyyy年MM月dd日 HH:mm",
                               "HH:mm:ss 🚗"};
     const char* zones[] = {"Asia/Shanghai", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe", "UTC"};
     const char* locales[] = {"zh_CN", "en_US_POSIX", "th_TH", "ar_EG"};  // Buddhist years, Arabic digits
@@ -308,6 +310,41 @@ TEST_F(DateFormatterTest, NumericPatternsPrintWhatIcuPrints) {
     EXPECT_EQ(f->stringFromDate(kMorning), "20160307");
     f->setCalendar(NSCalendar::calendarWithIdentifier(NSCalendarIdentifierBuddhist));
     EXPECT_EQ(f->stringFromDate(kMorning), "25590307");
+}
+
+// Texts of a pattern of numeric fields are read by the numeric route where the text is plain;
+// whatever route a text takes, it reads as ICU reads it (ICU's own answer through the same
+// pattern with a marker after it, which no quicker route takes): hours a zone skips or repeats,
+// fields out of range or short, the ends of the years read here, text left over.
+TEST_F(DateFormatterTest, NumericTextsReadWhatIcuReads) {
+    struct Case {
+        const char* pattern;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd HH:mm:ss",
+         {"2016-03-07 08:30:05", "2016-03-13 02:30:00", "2016-11-06 01:30:00", "2016-03-12 02:30:00", "2016-10-02 02:15:00",
+          "2016-04-03 01:45:00", "1988-07-01 12:00:00", "2016-02-29 23:59:59", "2015-02-29 12:00:00", "2016-13-01 00:00:00",
+          "2016-00-10 00:00:00", "2016-03-07 24:00:00", "2016-03-07 23:60:00", "2016-03-07 23:59:60", "2016-3-07 08:30:05",
+          "2016-03-07 08:30:05x", "2016-03-07", "1600-01-01 00:00:00", "1599-12-31 23:59:59", "9999-12-31 23:59:59",
+          "1970-01-01 07:59:59"}},
+        {"yyyy-MM-dd HH:mm:ss.SSS", {"2016-03-07 08:30:05.123", "2016-03-07 08:30:05.000", "2016-03-07 08:30:05.12", "2016-03-07 08:30:05.1234"}},
+        {"yyyyMMddHHmmss", {"20160307083005", "20160313023000", "20160230120000", "2016030708300"}},
+        {"yyyy年MM月dd日", {"2016年03月07日", "2016年3月7日", "2016年02月30日"}},
+        {"dd/MM/yyyy HH:mm", {"07/03/2016 08:30", "31/12/1999 23:59"}},
+        {"HH:mm", {"08:30"}},
+    };
+    for (const char* zone : {"Asia/Shanghai", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
+        for (const Case& c : cases) {
+            auto f = formatter(c.pattern, zone);
+            auto icu = formatter(std::string(c.pattern) + "'|'", zone);
+            for (const char* text : c.texts) {
+                SCOPED_TRACE(std::string(c.pattern) + " <- " + text + " in " + zone);
+                EXPECT_EQ(f->dateFromString(text), icu->dateFromString(std::string(text) + "|"));
+            }
+        }
+    }
+    EXPECT_EQ(formatter("yyyy-MM-dd HH:mm:ss.SSS")->dateFromString("2016-03-07 08:30:05.250"), wallClock(2016, 3, 7, 8, 30, 5.25));
 }
 
 TEST_F(DateFormatterTest, ChangesAfterUseTakeEffect) {

@@ -62,6 +62,13 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
 // Metrics of a face at a size (cached).
 PinnedFontMetrics pinnedFontMetrics(PinnedFace face, double pointSize);
 
+// Loads the faces the first screens draw in (bold and regular at the sizes of bar titles,
+// labels and chat rows: the face files, their HarfBuzz and metrics data, their common glyphs)
+// on a worker of the global queue, once per process, so that the first frame does not. Each
+// step holds textLock() only for itself; a frame that needs a face first waits for its step
+// rather than loading it again. Returns at once.
+void prepareCommonFaces();
+
 // For tests and diagnostics: the fonts.conf in use (empty when the files were added directly),
 // the families the setup offers, and the file fontconfig picks for a family name (any name,
 // installed on the machine or not, must come back as a pinned file).

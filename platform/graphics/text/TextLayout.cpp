@@ -415,6 +415,19 @@ public:
         impl_->text = std::make_shared<NSAttributedString>(source);
     }
 
+    // Where a layout's lines stay the same at another width: every paragraph set from the left
+    // edge with no indents, nothing cut, every line (with its hanging spaces) fitting. A
+    // narrower width that still holds the widest line breaks nowhere new (the next character
+    // did not fit the wider width either) and moves nothing.
+    struct NarrowerWidths {
+        bool any = false;
+        CGFloat least = 0;  // the widest line with its padding
+        CGFloat most = 0;   // the width laid out at
+        CGFloat height = 0;
+        std::size_t lines = 0;
+    };
+    NarrowerWidths narrowerWidths() const { return narrower_; }
+
     std::unique_ptr<TextLayout::Impl> build(std::vector<TextLine>& lines, CGRect& usedRect, CGFloat& layoutWidth) {
         const NSAttributedString& text = *impl_->text;
         if (text.length() == 0) return std::move(impl_);
@@ -428,6 +441,7 @@ public:
         all.resize(shown);
         if (cut) truncate(all.back());
         place(all, lines, usedRect, layoutWidth);
+        if (!cut) findNarrowerWidths(all, usedRect);
         impl_->lines = std::move(all);
         return std::move(impl_);
     }
@@ -743,7 +757,21 @@ private:
         if (!out.empty()) usedRect = CGRectMake(minX, 0, std::max<CGFloat>(0, maxX - minX), y);
     }
 
+    void findNarrowerWidths(const std::vector<LineBuild>& all, const CGRect& usedRect) {
+        if (!bounded_ || o_.singleLineTruncatingParagraphs || all.empty()) return;
+        for (const Paragraph& p : impl_->paragraphs) {
+            const NSParagraphStyle& s = *p.style;
+            const bool left = s.alignment() == NSTextAlignmentLeft || s.alignment() == NSTextAlignmentNatural;
+            if (!left || s.firstLineHeadIndent() != 0 || s.headIndent() != 0 || s.tailIndent() != 0) return;
+        }
+        CGFloat least = 0;
+        for (const LineBuild& l : all) least = std::max(least, padding_ + l.pangoX + std::max(l.width, l.fullWidth) + padding_);
+        if (least > width_) return;
+        narrower_ = {true, least, width_, usedRect.size.height, all.size()};
+    }
+
     std::unique_ptr<TextLayout::Impl> impl_;
+    NarrowerWidths narrower_;
     const TextLayoutOptions& o_;
     PangoContext* context_;
     const bool bounded_;
@@ -977,10 +1005,10 @@ void appendColor(std::string& key, const Value& v) {
 }
 
 // Everything about a text that can change its layout or its drawing.
-std::string layoutKey(const NSAttributedString& text, const TextLayoutOptions& o) {
+// Everything but the width, the height and the line limit.
+std::string shapeKey(const NSAttributedString& text, const TextLayoutOptions& o) {
     std::string key;
-    for (double v : {o.width, o.height, o.lineFragmentPadding}) appendNumber(key, v);
-    appendNumber(key, static_cast<double>(o.maximumNumberOfLines));
+    appendNumber(key, o.lineFragmentPadding);
     appendNumber(key, o.lineBreakMode ? static_cast<int>(*o.lineBreakMode) : -1);
     key += o.singleLineTruncatingParagraphs ? 'S' : 's';
     key += o.truncatesLastVisibleLine ? 'T' : 't';
@@ -1024,40 +1052,96 @@ std::string layoutKey(const NSAttributedString& text, const TextLayoutOptions& o
     return key;
 }
 
+std::string sizeKey(const TextLayoutOptions& o) {
+    std::string key;
+    for (double v : {o.width, o.height}) appendNumber(key, v);
+    appendNumber(key, static_cast<double>(o.maximumNumberOfLines));
+    return key;
+}
+
+using NarrowerWidths = LayoutBuilder::NarrowerWidths;
+
+// Another layout object over the same lines, at a narrower width they keep (NarrowerWidths).
+TextLayoutRef atNarrowerWidth(const TextLayout::Impl& from, const TextLayout& source, CGFloat width) {
+    auto impl = std::make_unique<TextLayout::Impl>();
+    impl->text = from.text;
+    impl->paragraphs = from.paragraphs;
+    for (Paragraph& p : impl->paragraphs) {
+        if (p.layout) g_object_ref(p.layout);
+    }
+    impl->lines = from.lines;
+    for (LineBuild& l : impl->lines) pango_layout_line_ref(l.line);
+    impl->tails = from.tails;
+    for (PangoLayout* t : impl->tails) g_object_ref(t);
+    impl->shadowColor = from.shadowColor;
+    impl->shadowOffset = from.shadowOffset;
+    std::vector<TextLine> lines = source.lines();
+    for (TextLine& l : lines) l.fragment.size.width = width;
+    return std::make_shared<TextLayout>(std::move(impl), std::move(lines), source.usedRect(), width, source.length());
+}
+
 class LayoutCache {
 public:
     static constexpr std::size_t kCapacity = 512;
 
-    TextLayoutRef find(const std::string& key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) {
-            ++stats_.misses;
-            return nullptr;
+    // A layout made for these options, or one whose lines stay the same at their width.
+    TextLayoutRef find(const std::string& shape, const std::string& size, const TextLayoutOptions& o) {
+        if (auto it = index_.find(size + shape); it != index_.end()) {
+            ++stats_.hits;
+            order_.splice(order_.begin(), order_, it->second);
+            return it->second->layout;
         }
-        ++stats_.hits;
-        order_.splice(order_.begin(), order_, it->second);
-        return it->second->second;
+        if (auto it = narrowable_.find(shape); it != narrowable_.end() && bounded(o.width)) {
+            const Entry& e = *it->second;
+            const bool fits = e.narrower.least <= o.width && o.width <= e.narrower.most &&
+                              (!bounded(o.height) || e.narrower.height <= o.height) &&
+                              (o.maximumNumberOfLines == 0 || e.narrower.lines <= o.maximumNumberOfLines);
+            if (fits) {
+                ++stats_.hits;
+                TextLayoutRef layout = atNarrowerWidth(*e.impl, *e.layout, o.width);
+                insert(shape, size, layout, nullptr, {});
+                return layout;
+            }
+        }
+        ++stats_.misses;
+        return nullptr;
     }
 
-    void insert(const std::string& key, TextLayoutRef layout) {
-        order_.emplace_front(key, std::move(layout));
-        index_[key] = order_.begin();
+    void insert(const std::string& shape, const std::string& size, TextLayoutRef layout, const TextLayout::Impl* impl,
+                const NarrowerWidths& narrower) {
+        order_.push_front(Entry{size + shape, shape, std::move(layout), impl, narrower});
+        index_[order_.front().key] = order_.begin();
+        if (narrower.any) narrowable_[shape] = order_.begin();
         while (order_.size() > kCapacity) {
-            index_.erase(order_.back().first);
+            const Entry& last = order_.back();
+            if (auto it = narrowable_.find(last.shape); it != narrowable_.end() && it->second == std::prev(order_.end())) {
+                narrowable_.erase(it);
+            }
+            index_.erase(last.key);
             order_.pop_back();
         }
     }
 
     void clear() {
         index_.clear();
+        narrowable_.clear();
         order_.clear();
     }
 
     TextLayoutCacheStats stats() const { return stats_; }
 
 private:
-    std::list<std::pair<std::string, TextLayoutRef>> order_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, TextLayoutRef>>::iterator> index_;
+    struct Entry {
+        std::string key;
+        std::string shape;
+        TextLayoutRef layout;
+        const TextLayout::Impl* impl;  // the layout's own, for narrower layouts over its lines
+        NarrowerWidths narrower;
+    };
+    std::list<Entry> order_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    // The latest layout of each text and attributes that narrower widths can share.
+    std::unordered_map<std::string, std::list<Entry>::iterator> narrowable_;
     TextLayoutCacheStats stats_;
 };
 
@@ -1070,17 +1154,21 @@ LayoutCache& cache() {
 
 TextLayoutRef textLayout(const NSAttributedString& text, const TextLayoutOptions& options) {
     std::lock_guard lock(textLock());
-    std::string key;
+    std::string shape;
+    std::string size;
     if (!options.shouldBreakBefore) {
-        key = layoutKey(text, options);
-        if (TextLayoutRef hit = cache().find(key)) return hit;
+        shape = shapeKey(text, options);
+        size = sizeKey(options);
+        if (TextLayoutRef hit = cache().find(shape, size, options)) return hit;
     }
     std::vector<TextLine> lines;
     CGRect used = CGRectZero;
     CGFloat width = 0;
-    auto impl = LayoutBuilder(text, options).build(lines, used, width);
+    LayoutBuilder builder(text, options);
+    auto impl = builder.build(lines, used, width);
+    const TextLayout::Impl* own = impl.get();
     auto layout = std::make_shared<TextLayout>(std::move(impl), std::move(lines), used, width, text.length());
-    if (!options.shouldBreakBefore) cache().insert(key, layout);
+    if (!options.shouldBreakBefore) cache().insert(shape, size, layout, own, builder.narrowerWidths());
     return layout;
 }
 

@@ -494,6 +494,97 @@ CGRect paintedBox(const TextLayoutRef& l, CGPoint origin, int width, int height,
     return CGRectMake(minX / scale, minY / scale, (maxX + 1 - minX) / scale, (maxY + 1 - minY) / scale);
 }
 
+// The pixels a layout draws at an origin.
+std::vector<unsigned char> pixelsOf(const TextLayoutRef& l, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    l->draw(cr, CGPointMake(3, 2));
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> out(data, data + cairo_image_surface_get_stride(surface) * height);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// A text laid out at one width and asked for at a narrower one (a label sized to what was
+// measured) shares the first layout when every line fits the narrower width unchanged; either
+// way the answer is what a fresh layout at that width would be, to the pixel.
+TEST_F(TextLayoutTest, ANarrowerWidthHoldingEveryLineSharesTheLayout) {
+    auto style = [](NSTextAlignment alignment, CGFloat tail = 0) {
+        auto s = alloc<NSMutableParagraphStyle>();
+        s->setAlignment(alignment);
+        s->setTailIndent(tail);
+        return std::static_pointer_cast<NSParagraphStyle>(s);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        NSParagraphStyleRef style;
+        NSLineBreakMode mode;
+        CGFloat height;      // of the first layout
+        CGFloat narrowing;   // the second width less the first's widest line (ceiled)
+        int shared;          // 1 shared, 0 laid out anew, -1 either (the fonts decide)
+    };
+    const std::string chinese = "可洛拼车从这里出发，一路向南到达目的地，全程大约四十公里。";
+    const Case cases[] = {
+        {"chinese, char wrap", chinese, style(NSTextAlignmentNatural), NSLineBreakByCharWrapping, 500, 0, 1},
+        {"left, a little wider", chinese, style(NSTextAlignmentLeft), NSLineBreakByCharWrapping, 500, -0.25, 1},
+        {"paragraphs and emoji", "到了😀\n\n北门 gate 3 见\nok", style(NSTextAlignmentNatural), NSLineBreakByWordWrapping,
+         500, 0, 1},
+        {"hanging spaces", "meet me at the north gate of the park at seven", style(NSTextAlignmentNatural),
+         NSLineBreakByWordWrapping, 500, 0, -1},
+        {"narrower than a line", chinese, style(NSTextAlignmentNatural), NSLineBreakByCharWrapping, 500, 1, 0},
+        {"centred", chinese, style(NSTextAlignmentCenter), NSLineBreakByCharWrapping, 500, 0, 0},
+        {"tail indent", chinese, style(NSTextAlignmentNatural, -10), NSLineBreakByCharWrapping, 500, 0, 0},
+        {"cut by the height", chinese, style(NSTextAlignmentNatural), NSLineBreakByCharWrapping, 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueDictionary a = font(15);
+        a.set(NSParagraphStyleAttributeName, c.style);
+        a.set(NSForegroundColorAttributeName, UIColor::colorWithRed(0.1, 0.2, 0.3, 1));
+        const NSAttributedString text(c.text, a);
+        platform::clearTextLayoutCache();
+        TextLayoutOptions wide;
+        wide.width = 181.25;
+        wide.height = c.height;
+        wide.lineBreakMode = c.mode;
+        auto first = platform::textLayout(text, wide);
+        ASSERT_GT(first->lines().size(), 1u);
+        TextLayoutOptions narrow = wide;
+        narrow.width = std::ceil(first->usedRect().size.width) - c.narrowing;
+        narrow.height = std::ceil(first->size().height);
+        const auto before = platform::textLayoutCacheStats();
+        auto second = platform::textLayout(text, narrow);
+        const auto after = platform::textLayoutCacheStats();
+        if (c.shared >= 0) {
+            EXPECT_EQ(after.misses == before.misses, c.shared == 1);
+        }
+        EXPECT_EQ(platform::textLayout(text, narrow).get(), second.get());
+
+        platform::clearTextLayoutCache();
+        auto fresh = platform::textLayout(text, narrow);
+        ASSERT_NE(fresh.get(), second.get());
+        EXPECT_EQ(second->width(), narrow.width);
+        EXPECT_EQ(second->width(), fresh->width());
+        EXPECT_EQ(second->usedRect(), fresh->usedRect());
+        ASSERT_EQ(second->lines().size(), fresh->lines().size());
+        for (std::size_t i = 0; i < fresh->lines().size(); ++i) {
+            const auto& x = second->lines()[i];
+            const auto& y = fresh->lines()[i];
+            EXPECT_EQ(x.range.location, y.range.location) << i;
+            EXPECT_EQ(x.range.length, y.range.length) << i;
+            EXPECT_EQ(x.fragment, y.fragment) << i;
+            EXPECT_EQ(x.used, y.used) << i;
+            EXPECT_EQ(x.baseline, y.baseline) << i;
+            EXPECT_EQ(x.truncated, y.truncated) << i;
+        }
+        EXPECT_EQ(second->caretIndexAtPoint(CGPointMake(40, 30)), fresh->caretIndexAtPoint(CGPointMake(40, 30)));
+        EXPECT_TRUE(pixelsOf(second, 200, 200) == pixelsOf(fresh, 200, 200));
+    }
+}
+
 TEST_F(TextLayoutTest, GlyphsAreDrawnWhereTheyWereMeasured) {
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);

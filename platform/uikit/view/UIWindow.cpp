@@ -4,6 +4,7 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/graphics/text/FontSystem.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/ViewCommit.h"
@@ -125,6 +126,8 @@ void UIWindow::makeKeyWindow() {
 }
 
 void UIWindow::makeKeyAndVisible() {
+    // The app's window is shown at launch, a frame or so before its first screen draws.
+    platform::prepareCommonFaces();
     setHidden(false);
     makeKeyWindow();
 }
