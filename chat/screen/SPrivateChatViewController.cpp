@@ -59,7 +59,7 @@ namespace {
 }();
 
 constexpr const char* kChatPageName = "Chatting";
-// About what a first page of rows takes in bitmaps, and again in heap.
+// About what a first page of rows takes in bitmaps.
 constexpr std::size_t kFirstPageMemory = 8 * 1024 * 1024;
 
 std::string chatCurrentCid() {
@@ -125,8 +125,8 @@ void SPrivateChatViewController::viewDidLoad() {
     // server once its first page shows: the request's signing is made ready meanwhile.
     RequestUtils::prepareSigning();
     // Its first page's rows show the same few pictures: decoded meanwhile too. Drawing the page
-    // takes some megabytes of bitmaps and heap new to a young process, whose fresh pages the
-    // kernel zeroes at first touch: faulted in meanwhile as well.
+    // takes some megabytes of bitmaps new to a young process, whose fresh pages the kernel
+    // zeroes at first touch: faulted in meanwhile as well.
     ChatUtils::prepareRowImages();
     platform::pixelmemory::prefaultAhead(kFirstPageMemory);
     setUpSession();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/PixelRegion.h"
 
@@ -189,7 +188,6 @@ void releaseFree() { shared().releaseFree(); }
 void prefaultAhead(std::size_t bytes) {
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [bytes] {
         shared().prefault(bytes);
-        platform::prefaultHeapTop(bytes);
     });
 }
 std::size_t liveBytes() { return shared().liveBytes(); }

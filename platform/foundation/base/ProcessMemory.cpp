@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -45,18 +44,5 @@ void keepFreedMemory() {
 }
 
 void returnFreedMemory() { malloc_trim(kHeapReserve); }
-
-void prefaultHeapTop(std::size_t bytes) {
-    // The top chunk of the main heap ends at the break; its size is what the allocator could
-    // hand back from there.
-    const struct mallinfo2 info = mallinfo2();
-    auto* end = static_cast<char*>(sbrk(0));
-    if (end == reinterpret_cast<char*>(-1) || info.keepcost == 0) return;
-    const auto pageMask = ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
-    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(end - info.keepcost) & pageMask;
-    const std::uintptr_t stop = std::min(reinterpret_cast<std::uintptr_t>(end), top + bytes);
-    // The allocator may take the range meanwhile: populating never changes what a page holds.
-    if (stop > top) madvise(reinterpret_cast<void*>(top), stop - top, MADV_POPULATE_WRITE);
-}
 
 }  // namespace platform

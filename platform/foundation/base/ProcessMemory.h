@@ -21,9 +21,4 @@ void keepFreedMemory();
 // freed on one thread's heap and made again on another's, do not stay resident in each.
 void returnFreedMemory();
 
-// Faults in the first `bytes` of the heap's top (where the heap grows next, up to its current
-// end) on the calling thread, without changing any byte: the kernel zeroes fresh pages then,
-// there. Nothing where the system cannot populate ahead.
-void prefaultHeapTop(std::size_t bytes);
-
 }  // namespace platform
