@@ -52,7 +52,12 @@ Setups& setups() {
     return *all;
 }
 
+// The path a worker loading faces ahead was given: it never reads the settings, which the main
+// thread may change, or destroy as the process exits, meanwhile.
+thread_local const std::string* givenPath = nullptr;
+
 std::string configuredPath() {
+    if (givenPath) return *givenPath;
     const PlatformSettings& s = settings();
     if (!s.fontConfigFile.empty()) return s.fontConfigFile;
     if (!s.resourcesRoot.empty()) return s.resourcesRoot + "/fonts.conf";
@@ -144,7 +149,8 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
 void prepareCommonFaces() {
     static std::once_flag started;
     std::call_once(started, [] {
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [path = configuredPath()] {
+            givenPath = &path;
             const std::pair<PinnedFace, double> faces[] = {
                 {PinnedFace::Bold, 17}, {PinnedFace::Regular, 17}, {PinnedFace::Regular, 16}, {PinnedFace::Bold, 12}};
             for (const auto& [face, size] : faces) {
@@ -159,6 +165,7 @@ void prepareCommonFaces() {
                 pango_layout_get_extents(layout, nullptr, nullptr);
                 g_object_unref(layout);
             }
+            givenPath = nullptr;
         });
     });
 }
