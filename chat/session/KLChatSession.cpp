@@ -45,8 +45,7 @@ void KLChatSession::polling() {
     auto delegate = delegate_.lock();
     if (!delegate) {
         // Its screen is gone: the timer is all that holds the session.
-        invalidatePollingTimer();
-        isPollingMessage_ = false;
+        stopPollingMessage();
         return;
     }
     if (!delegate->answersPollingMessage()) return;

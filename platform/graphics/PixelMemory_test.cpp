@@ -26,6 +26,16 @@ Block take(std::size_t bytes) { return {pm::allocate(bytes), bytes}; }
 void give(const Block& b) { pm::deallocate(b.at, b.bytes); }
 Block take(pm::Region& region, std::size_t bytes) { return {region.take(bytes), bytes}; }
 void give(pm::Region& region, const Block& b) { region.give(b.at); }
+// A block of the region with every byte set to `value`.
+Block filled(pm::Region& region, std::size_t bytes, unsigned char value) {
+    const Block b = take(region, bytes);
+    std::memset(b.at, value, b.bytes);
+    return b;
+}
+bool holdsOnly(const Block& b, unsigned char value) {
+    const auto* bytes = static_cast<const unsigned char*>(b.at);
+    return std::all_of(bytes, bytes + b.bytes, [value](unsigned char v) { return v == value; });
+}
 char* end(const Block& b) { return static_cast<char*>(b.at) + pages(b.bytes); }
 
 // Large buffers are placed in the pixel region in whole pages; small ones stay in the heap;
@@ -104,20 +114,16 @@ TEST(PixelMemoryTest, FreedNeighboursMergeIntoOneHole) {
 // place is taken again, and no free page stays in memory; buffers in use keep their bytes.
 TEST(PixelMemoryTest, ReleasingFreePagesKeepsTheBuffersInUse) {
     pm::Region region;
-    const Block kept = take(region, 256 * kKiB);
-    std::memset(kept.at, 0x5a, kept.bytes);
-    const Block freed = take(region, 1 * kMiB);
-    std::memset(freed.at, 0xab, freed.bytes);
+    const Block kept = filled(region, 256 * kKiB, 0x5a);
+    const Block freed = filled(region, 1 * kMiB, 0xab);
     give(region, freed);
     EXPECT_GT(region.residentFreeBytes(), 0u);
     region.releaseFree();
     EXPECT_EQ(region.residentFreeBytes(), 0u);
     const Block again = take(region, 1 * kMiB);
     ASSERT_EQ(again.at, freed.at);
-    const auto* bytes = static_cast<const unsigned char*>(again.at);
-    EXPECT_TRUE(std::all_of(bytes, bytes + again.bytes, [](unsigned char v) { return v == 0; }));
-    const auto* mine = static_cast<const unsigned char*>(kept.at);
-    EXPECT_TRUE(std::all_of(mine, mine + kept.bytes, [](unsigned char v) { return v == 0x5a; }));
+    EXPECT_TRUE(holdsOnly(again, 0));
+    EXPECT_TRUE(holdsOnly(kept, 0x5a));
     give(region, again);
     give(region, kept);
 }
@@ -126,10 +132,8 @@ TEST(PixelMemoryTest, ReleasingFreePagesKeepsTheBuffersInUse) {
 // pages, whatever the page size) and changes no byte, of buffers in use or of the place itself.
 TEST(PixelMemoryTest, FaultingInAheadMakesTheNextPlaceResidentAndChangesNothing) {
     pm::Region region;
-    const Block kept = take(region, 256 * kKiB);
-    std::memset(kept.at, 0x5a, kept.bytes);
-    const Block freed = take(region, 1 * kMiB);
-    std::memset(freed.at, 0xab, freed.bytes);
+    const Block kept = filled(region, 256 * kKiB, 0x5a);
+    const Block freed = filled(region, 1 * kMiB, 0xab);
     give(region, freed);
     region.releaseFree();
     ASSERT_EQ(region.residentFreeBytes(), 0u);
@@ -137,10 +141,8 @@ TEST(PixelMemoryTest, FaultingInAheadMakesTheNextPlaceResidentAndChangesNothing)
     EXPECT_GE(region.residentFreeBytes(), 3 * kMiB + 8 * kKiB);
     const Block next = take(region, 3 * kMiB);
     EXPECT_EQ(next.at, freed.at) << "the largest hole's start was faulted in";
-    const auto* bytes = static_cast<const unsigned char*>(next.at);
-    EXPECT_TRUE(std::all_of(bytes, bytes + next.bytes, [](unsigned char v) { return v == 0; }));
-    const auto* mine = static_cast<const unsigned char*>(kept.at);
-    EXPECT_TRUE(std::all_of(mine, mine + kept.bytes, [](unsigned char v) { return v == 0x5a; }));
+    EXPECT_TRUE(holdsOnly(next, 0));
+    EXPECT_TRUE(holdsOnly(kept, 0x5a));
     give(region, next);
     give(region, kept);
 }

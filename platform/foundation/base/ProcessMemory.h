@@ -1,8 +1,6 @@
 #pragma once
 // How the process's allocator treats freed memory.
 
-#include <cstddef>
-
 namespace platform {
 
 // Freed memory stays with the process for the next allocation instead of going back to the
