@@ -320,6 +320,24 @@ struct TextLayout::Impl {
         }
     }
 
+    // Another owner of the same lines: each Pango object is referenced again, as the destructor
+    // lets each go.
+    std::unique_ptr<Impl> sharedCopy() const {
+        auto copy = std::make_unique<Impl>();
+        copy->text = text;
+        copy->paragraphs = paragraphs;
+        for (Paragraph& p : copy->paragraphs) {
+            if (p.layout) g_object_ref(p.layout);
+        }
+        copy->lines = lines;
+        for (LineBuild& l : copy->lines) pango_layout_line_ref(l.line);
+        copy->tails = tails;
+        for (PangoLayout* t : copy->tails) g_object_ref(t);
+        copy->shadowColor = shadowColor;
+        copy->shadowOffset = shadowOffset;
+        return copy;
+    }
+
     const Paragraph& paragraphOf(std::size_t line) const { return paragraphs[lines[line].paragraph]; }
 
     // A character of the whole text as a byte of a line's owner (clamped to the owner's text);
@@ -1063,18 +1081,7 @@ using NarrowerWidths = LayoutBuilder::NarrowerWidths;
 
 // Another layout object over the same lines, at a narrower width they keep (NarrowerWidths).
 TextLayoutRef atNarrowerWidth(const TextLayout::Impl& from, const TextLayout& source, CGFloat width) {
-    auto impl = std::make_unique<TextLayout::Impl>();
-    impl->text = from.text;
-    impl->paragraphs = from.paragraphs;
-    for (Paragraph& p : impl->paragraphs) {
-        if (p.layout) g_object_ref(p.layout);
-    }
-    impl->lines = from.lines;
-    for (LineBuild& l : impl->lines) pango_layout_line_ref(l.line);
-    impl->tails = from.tails;
-    for (PangoLayout* t : impl->tails) g_object_ref(t);
-    impl->shadowColor = from.shadowColor;
-    impl->shadowOffset = from.shadowOffset;
+    auto impl = from.sharedCopy();
     std::vector<TextLine> lines = source.lines();
     for (TextLine& l : lines) l.fragment.size.width = width;
     return std::make_shared<TextLayout>(std::move(impl), std::move(lines), source.usedRect(), width, source.length());
