@@ -387,6 +387,20 @@ TEST_F(ChatStoreTest, ServerTimesReadAsTheFormatterReadsThem) {
             EXPECT_EQ(millisecondsFromServerTime(stamp), whole) << zone << " " << stamp;
         }
     }
+    // More hours than are kept at once, then the first of them again: an hour that fell out is
+    // read afresh, never taken from another hour's place. New York crosses both changes.
+    platform::settings().timeZoneName = "America/New_York";
+    auto hourly = [](int hour) {
+        return platform::stringFromDate(NSDate::dateWithTimeIntervalSince1970(1457000000.0 + hour * 3600.0),
+                                        "yyyyMMddHH") + "1742";
+    };
+    for (int round = 0; round < 2; ++round)
+        for (int hour = 0; hour < 24 * 250; hour += (round == 0 ? 1 : 37)) {
+            const std::string stamp = hourly(hour);
+            const auto date = platform::dateFromString(stamp, "yyyyMMddHHmmss");
+            ASSERT_TRUE(date) << stamp;
+            EXPECT_EQ(millisecondsFromServerTime(stamp), millisecondsText(date->timeIntervalSince1970())) << stamp;
+        }
     platform::settings().timeZoneName = "Asia/Shanghai";
     EXPECT_EQ(millisecondsFromServerTime("20160727103630"), std::optional<std::string>("1469586990000"));
     platform::settings().timeZoneName = "UTC";

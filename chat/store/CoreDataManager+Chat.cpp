@@ -1,6 +1,7 @@
 #include "chat/store/CoreDataManager+Chat.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -524,25 +525,45 @@ std::optional<std::string> millisecondsFromServerTime(std::string_view stamp) {
     const int minute = digits ? (stamp[10] - '0') * 10 + (stamp[11] - '0') : 99;
     const int second = digits ? (stamp[12] - '0') * 10 + (stamp[13] - '0') : 99;
     if (minute > 59 || second > 59) return whole();
-    // Per thread: the received batches are read off the main thread. nullopt: an hour whose
-    // start the formatter refuses, or whose offset changes within it (some zones move at :30
-    // or :45), so that adding minutes to its start would not give the formatter's answer.
-    thread_local std::map<std::string, std::optional<double>, std::less<>> hourStarts;
-    std::string key = platform::settings().timeZoneName;
-    key.append(1, '\0').append(stamp.substr(0, 10));
-    auto found = hourStarts.find(key);
-    if (found == hourStarts.end()) {
-        if (hourStarts.size() >= 256) hourStarts.clear();
-        const std::string hour(stamp.substr(0, 10));
-        auto start = platform::dateFromString(hour + "0000", "yyyyMMddHHmmss");
-        auto last = platform::dateFromString(hour + "5959", "yyyyMMddHHmmss");
+    // Per thread: the received batches are read off the main thread. A reply spans a few
+    // hours, so a small ring in the thread's own storage holds them; it takes nothing from the
+    // heap, however many days of hours the app reads. An empty start: an hour the formatter
+    // refuses, or whose offset changes within it (some zones move at :30 or :45), so that adding
+    // minutes to its start would not give the formatter's answer.
+    struct HourStart {
+        std::array<char, 10> hour{};
+        bool known = false;
+        std::optional<double> start;
+    };
+    thread_local struct {
+        std::string zone;
+        std::array<HourStart, 16> slots;
+        std::size_t next = 0;
+    } hours;
+    const std::string& zone = platform::settings().timeZoneName;
+    if (hours.zone != zone) {
+        hours.zone = zone;
+        hours.slots = {};
+    }
+    const std::string_view hour = stamp.substr(0, 10);
+    auto found = std::find_if(hours.slots.begin(), hours.slots.end(), [hour](const HourStart& slot) {
+        return slot.known && std::string_view(slot.hour.data(), slot.hour.size()) == hour;
+    });
+    if (found == hours.slots.end()) {
+        found = hours.slots.begin() + static_cast<std::ptrdiff_t>(hours.next);
+        hours.next = (hours.next + 1) % hours.slots.size();
+        const std::string text(hour);
+        auto start = platform::dateFromString(text + "0000", "yyyyMMddHHmmss");
+        auto last = platform::dateFromString(text + "5959", "yyyyMMddHHmmss");
         std::optional<double> uniform;
         if (start && last && last->timeIntervalSince1970() - start->timeIntervalSince1970() == 59 * 60 + 59)
             uniform = start->timeIntervalSince1970();
-        found = hourStarts.emplace(std::move(key), uniform).first;
+        std::copy(hour.begin(), hour.end(), found->hour.begin());
+        found->known = true;
+        found->start = uniform;
     }
-    if (!found->second) return whole();
-    return millisecondsText(*found->second + minute * 60 + second);
+    if (!found->start) return whole();
+    return millisecondsText(*found->start + minute * 60 + second);
 }
 
 }  // namespace CoreDataManager_Chat

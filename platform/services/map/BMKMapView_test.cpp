@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/services/map/MapLabels.h"
 #include "platform/services/map/MapStandIn.h"
 #include "platform/services/map/MapTiles.h"
 #include "platform/uikit/app/UIApplication.h"
@@ -232,7 +233,7 @@ TEST_F(MapViewTest, FittingShowsEveryPointInsideThePadding) {
     EXPECT_NEAR(back.y, 80, 1e-6);
 }
 
-TEST_F(MapViewTest, LoadingIsReportedAfterTheFirstLayoutAndAMemoryWarningDropsTiles) {
+TEST_F(MapViewTest, LoadingIsReportedAfterTheFirstLayoutAndAMemoryWarningDropsTilesAndLabels) {
     auto fresh = alloc<BMKMapView>();
     fresh->initWithFrame(CGRectMake(0, 0, 300, 300));
     auto d = std::make_shared<RecordingMapDelegate>();
@@ -244,8 +245,13 @@ TEST_F(MapViewTest, LoadingIsReportedAfterTheFirstLayoutAndAMemoryWarningDropsTi
     EXPECT_EQ(d->events, std::vector<std::string>{"loaded"});
     auto tiles = platform::map::MapTileCache::shared();
     EXPECT_GT(tiles->count(), 0u);
+    using platform::map::LabelKind;
+    const auto label = platform::map::labelImage("中山路", LabelKind::Road);
+    EXPECT_EQ(platform::map::labelImage("中山路", LabelKind::Road), label);
     platform::launchApplication("", "")->receiveMemoryWarning();
     EXPECT_EQ(tiles->count(), 0u);
+    // The label held here keeps its address: an image made again cannot take it.
+    EXPECT_NE(platform::map::labelImage("中山路", LabelKind::Road), label);
     // A frame that moves a little reuses what is drawn; one at a new zoom draws afresh.
     fresh->mapForceRefresh();
     const auto draws = tiles->drawCount();

@@ -6,11 +6,13 @@
 #include <set>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/services/map/MapWorld.h"
+#include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIScreen.h"
 
 namespace platform::map {
@@ -19,8 +21,16 @@ namespace {
 constexpr std::size_t kLabelImageCacheLimit = 3000;
 constexpr int kLabelPlaceLimit = 45;
 
+// Kept between frames like the tiles, and let go with them at a memory warning: a map moved
+// about day after day meets new names and would otherwise hold thousands of images.
 struct LabelImageCache : NSObject {
+    LabelImageCache() {
+        memoryObserver = NSNotificationCenter::defaultCenter()->addObserverForName(
+            UIApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr,
+            [](const std::shared_ptr<NSNotification>&) { clearLabelImages(); });
+    }
     std::map<std::pair<int, std::string>, UIImageRef> images;
+    std::shared_ptr<NSObject> memoryObserver;
 };
 
 struct LabelLook {
