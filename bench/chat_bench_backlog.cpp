@@ -4,11 +4,12 @@
 //
 // ChatBacklogOpened: the partner's 2,001 / 4,003 / 8,017 unread messages (texts of one to six
 // lines), or 2,000 of 4,000 bytes (batches cut by bytes), wait on the server (nothing of the
-// partner stored yet); the chat is pushed, asks, and the one reply (through the scripted
-// transport) hands them all out. From the push to the first frame drawn with the newest
-// message: the reply read, its newest rows stored and marked read, the newest page shown (the
-// older rows are written after them, off the main thread, before the repetition ends). Every
-// repetition starts from the same empty store of the partner, after a moment idle.
+// partner stored yet); the chat is pushed, asks, and the one reply (from a local server, over
+// the network as the app receives it) hands them all out. From the push to the first frame
+// drawn with the newest message: the reply read, its newest rows stored and marked read, the
+// newest page shown (the older rows are written after them, off the main thread, before the
+// repetition ends). Every repetition starts from the same empty store of the partner, after a
+// moment idle.
 // Goals: 8,017 at most twice the time of 2,001; 2,001 at most 150 ms of main-thread time
 // (MainThread_ms: the main thread's CPU time, the store's own thread apart); every frame
 // (FrameMax_ms, NewestFrame_ms: the first frame that shows the newest) at most 16 ms.
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -69,36 +71,29 @@ std::string backlogReply(int count, std::size_t bytes) {
     return nlohmann::json{{"code", 0}, {"message", ""}, {"msg_list", list}}.dump();
 }
 
-// The API answered by the scripted transport: nothing new unless a repetition says otherwise.
-platform::ScriptedTransport& backlogServer() {
-    static platform::ScriptedTransport& net = [] () -> platform::ScriptedTransport& {
-        ChatBenchEnvironment::shared();
-        auto& n = *platform::ScriptedTransport::shared();
-        n.install();
-        KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
-        n.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, R"({"code":0,"message":"","msg_list":[]})").header("Content-Type", "text/html");
-        n.on("POST", "*V3/User/getUserSimpleInfo*").reply(200, R"({"code":1,"message":""})").header("Content-Type", "text/html");
-        return n;
-    }();
-    return net;
-}
-
 // Args: the backlog's messages and their texts' bytes (0: one to six lines).
 void ChatBacklogOpened(benchmark::State& state) {
+    ChatBenchEnvironment::shared();
     const int count = static_cast<int>(state.range(0));
-    auto& net = backlogServer();
-    const std::string reply = backlogReply(count, static_cast<std::size_t>(state.range(1)));
+    const std::string path = ChatBenchEnvironment::shared().root + "/backlog-" + std::to_string(count) + "-" +
+                             std::to_string(state.range(1)) + ".json";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << backlogReply(count, static_cast<std::size_t>(state.range(1)));
+    // Over the network as the app receives it: the body comes in on the transport's thread.
+    auto& server = ReplyServer::shared();
+    server.serve(path, 0);
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    net.setPassThroughBase(server.base());
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
     const std::string newest = "第" + std::to_string(count) + "条 ";
     double mainThread = 0, frameMax = 0, newestFrameMax = 0;
     std::size_t shown = 0;
     bool newestShown = true;
     versionTipSeen();
-    // One rule, answering once per repetition: a rule per repetition would keep every
-    // repetition's copy of the reply, and the later repetitions would run in a larger heap.
-    auto& backlog = net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, reply).header("Content-Type", "text/html").times(0);
     for (auto _ : state) {
         state.PauseTiming();
-        backlog.times(1);
+        server.serve(path, 1);
         FrameLoop frames(true);
         std::shared_ptr<SPrivateChatViewController> chat;
         auto hasNewest = [&] { return chat && !chat->messages().empty() && chat->messages().back()->content.rfind(newest, 0) == 0; };
@@ -122,6 +117,7 @@ void ChatBacklogOpened(benchmark::State& state) {
         chat.reset();
         // The partner's rows go: the next repetition starts as this one did.
         ChatHost::shared().pop();
+        runLoopUntil([] { return ChatReceivedReplies::shared()->idle(); });
         CoreDataManager_Chat::deleteLocalMsgWithSessionKey(std::string("me_") + kBacklogPartner, nullptr, nullptr);
         settleStore();
         // A moment idle, as between a user's openings: what the last reply left to be freed
@@ -129,6 +125,10 @@ void ChatBacklogOpened(benchmark::State& state) {
         runLoopFor(0.4);
         state.ResumeTiming();
     }
+    server.serve(path);
+    net.setPassThroughBase(std::nullopt);
+    net.reset();
+    std::remove(path.c_str());
     if (!newestShown) state.SkipWithError("the newest message was not shown");
     state.counters["MainThread_ms"] = benchmark::Counter(mainThread, benchmark::Counter::kAvgIterations);
     state.counters["FrameMax_ms"] = frameMax;

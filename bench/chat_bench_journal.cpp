@@ -85,7 +85,7 @@ void JournalReplay(benchmark::State& state) {
         }
         // A new run.
         platform::resetAllSingletons();
-        KLAuth::saveSession("me", "token-me");
+        logInAs("me", "token-me");
         before = residentMebibytes("VmRSS");
         kelo::bench::resetPeakResidentSet();
         state.ResumeTiming();
