@@ -76,6 +76,15 @@ ChatBenchEnvironment& ChatBenchEnvironment::shared() {
     return environment;
 }
 
+void answerNothingNew() {
+    auto& net = *platform::ScriptedTransport::shared();
+    net.reset();
+    net.install();
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    net.on("POST", "*V3/Chat/receiveChatMsg*").reply(200, R"({"code":0,"message":"","msg_list":[]})").header("Content-Type", "text/html");
+    net.on("POST", "*V3/User/getUserSimpleInfo*").reply(200, R"({"code":1,"message":""})").header("Content-Type", "text/html");
+}
+
 void logInAs(const std::string& cid, const std::string& token) {
     KLAuth::saveSession(cid, token);
     GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(

@@ -34,6 +34,10 @@ struct ChatBenchEnvironment {
     static ChatBenchEnvironment& shared();
 };
 
+// The API as a case with no server of its own sees it, whatever an earlier case left: the
+// scripted transport installed, answering no new message and no partner's details.
+void answerNothingNew();
+
 // The session of `cid` saved with `token`, and its user's record.
 void logInAs(const std::string& cid, const std::string& token);
 

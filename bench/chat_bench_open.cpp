@@ -75,6 +75,7 @@ void pullOlderPage(const std::shared_ptr<SPrivateChatViewController>& chat) {
 
 void ChatOpen(benchmark::State& state) {
     const std::string other = longChatPartner(static_cast<int>(state.range(0)));
+    answerNothingNew();
     auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
     std::size_t shown = 0;
     for (auto _ : state) {
@@ -92,6 +93,7 @@ BENCHMARK(ChatOpen)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void ChatSend(benchmark::State& state) {
     const std::string other = longChatPartner(static_cast<int>(state.range(0)));
+    answerNothingNew();
     auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
     auto chat = openLongChat(other, context);
     auto table = chat->chatContentTableView();
@@ -121,6 +123,7 @@ BENCHMARK(ChatSend)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void ChatOlderPage(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     const std::string other = longChatPartner(messages);
+    answerNothingNew();
     auto chat = openLongChat(other, nullptr);
     std::size_t held = 0;
     int pages = 0;
@@ -146,6 +149,7 @@ BENCHMARK(ChatOlderPage)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void ChatReplyShown(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     ChatBenchEnvironment::shared();
+    answerNothingNew();
     auto context = platform::makeImageContext(UIScreen::mainScreen()->bounds().size, true, 2);
     int partner = 0;
     std::size_t shown = 0;
@@ -180,6 +184,7 @@ BENCHMARK(ChatReplyShown)->Arg(2001)->Unit(benchmark::kMillisecond);
 
 void ChatVersionTipShown(benchmark::State& state) {
     const std::string other = longChatPartner(2000);
+    answerNothingNew();
     double tipFrame = 0, frameMax = 0;
     bool shown = true;
     for (auto _ : state) {

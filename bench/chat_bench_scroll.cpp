@@ -126,6 +126,7 @@ std::shared_ptr<SPrivateChatViewController> openLongRows() {
     }();
     (void)written;
     versionTipSeen();
+    answerNothingNew();
     auto chat = ChatHost::shared().push(kLongRowsPartner);
     platform::commitViewTree();
     runLoopUntil([&] { return !chat->messages().empty(); });
