@@ -292,6 +292,7 @@ ChatHost::ChatHost() {
     nav->initWithRootViewController(root);
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
+    application = UIApplication::sharedApplication().get();
 }
 
 std::shared_ptr<SPrivateChatViewController> ChatHost::push(const std::string& other) {
@@ -326,6 +327,9 @@ bool versionTipShowing() {
 
 ChatHost& ChatHost::shared() {
     static ChatHost host;
+    // A case that starts the app anew (its singletons reset) leaves this window in the ended
+    // run, where nothing shown over the key window is found: the host is made again.
+    if (UIApplication::sharedApplication().get() != host.application) host = ChatHost();
     return host;
 }
 

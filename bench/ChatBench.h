@@ -111,6 +111,7 @@ double residentMebibytes(const char* field);
 struct ChatHost {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<KLBaseNavigationController> nav;
+    const void* application = nullptr;  // the run of the app the window was made in
     ChatHost();
     std::shared_ptr<SPrivateChatViewController> push(const std::string& other);
     // Off the stack, and what leaving asked of the store done (outside any timing).
