@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,11 +15,14 @@ namespace {
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kHeapStep = 16 * 1024 * 1024;      // under the mapping threshold below
 constexpr std::size_t kHeapReserve = 96 * 1024 * 1024;
+constexpr std::uintptr_t kLaunchHeap = 32 * 1024 * 1024;  // what a launch fills, and some
 
-// The heap grows once by a large step, and the kernel is asked to back that step with huge
+// The heap grows once by a large step, and the kernel is asked to back its first part with huge
 // pages where it allows them: a launch first-touches some 20 MB (screens, images, the PNG), and
-// one fault per 2 MiB instead of per 4 KiB is most of what it costs under a hypervisor. Only
-// address space is reserved; pages are still taken as they are touched.
+// one fault per 2 MiB instead of per 4 KiB is most of what it costs under a hypervisor. Beyond
+// that part pages come one at a time: a screen that grows the heap later would otherwise wait
+// for the kernel to zero a whole huge page on the main thread. Only address space is reserved;
+// pages are still taken as they are touched.
 void adviseHugeHeap() {
     auto* before = static_cast<char*>(sbrk(0));
     if (before == reinterpret_cast<char*>(-1)) return;
@@ -30,7 +34,7 @@ void adviseHugeHeap() {
     mallopt(M_TOP_PAD, 1024 * 1024);
     if (after == reinterpret_cast<char*>(-1) || after <= before) return;  // the block was mapped apart
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
+    const std::uintptr_t end = std::min(reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1), begin + kLaunchHeap);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 

@@ -9,9 +9,10 @@ namespace platform {
 // heap's top is not handed back. A page that is new to the process costs a fault and, under a
 // hypervisor, much more than writing it; buffers made again and again would pay that each
 // time. The resident set stays at its peak until a low-memory warning
-// (UIApplication::receiveMemoryWarning), which hands the free pages back (returnFreedMemory). The heap also grows at once by a large reserve
-// the kernel may back with huge pages, so first touches fault once per 2 MiB rather than per
-// 4 KiB. Called first thing by the executables (the app, the tests).
+// (UIApplication::receiveMemoryWarning), which hands the free pages back (returnFreedMemory).
+// The heap also grows at once by a large reserve whose first 32 MiB (what a launch fills) the
+// kernel may back with huge pages, so a launch's first touches fault once per 2 MiB rather than
+// per 4 KiB. Called first thing by the executables (the app, the tests).
 void keepFreedMemory();
 
 // Hands the free pages of every heap back to the system, the heap's top reserve excepted: after
