@@ -27,29 +27,41 @@ void logPagerStoreError(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
 }
 
-// Reads the request's rows as messages and marks them read in one save; the page then goes
-// to done on the main thread.
+// Reads the request's rows as messages and marks them read in one save, off the main thread
+// and in the store's order of operations; the page then goes to done on the main thread.
 void readPageMarkingRead(const std::shared_ptr<NSFetchRequest>& request,
                          std::function<void(const std::vector<MessageInfoEntityRef>& page)> done,
                          std::function<void(const NSErrorPtr& error)> failed) {
     auto page = std::make_shared<std::vector<MessageInfoEntityRef>>();
-    // The page's newest texts, the ones a first page rests on, laid out here off the main thread:
-    // its measuring and drawing find them made, as for the rows that land.
+    auto refusal = std::make_shared<NSErrorPtr>();
+    // The page's newest texts, the ones a first page rests on, laid out there too: its
+    // measuring and drawing find them made, as for the rows that land.
     const auto measure = ChatContentView::TextMeasure::current();
     const CGFloat reach = 2 * UIScreen::mainScreen()->bounds().size.height;
-    auto filled = std::make_shared<CGFloat>(0);
-    CoreDataManager_Chat::sharedChatManager()->updateObject(
-        [page, measure, reach, filled](const std::shared_ptr<NSManagedObject>& object) {
-            object->setValue("unread", Value(0));
-            auto row = std::dynamic_pointer_cast<MessageInfo>(object);
-            if (!row) return;
-            page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
-            if (*filled < reach) {
-                const auto& entity = page->back();
-                *filled += entity->messageStyle == KLChatMessageStyleText ? measure.cellHeight(entity->content) : 60;
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
+        [request, page, refusal, measure, reach](const std::shared_ptr<NSManagedObjectContext>& context) {
+            auto rows = context->executeFetchRequest(*request, refusal.get());
+            if (!rows) return;
+            CGFloat filled = 0;
+            for (const auto& object : *rows) {
+                object->setValue("unread", Value(0));
+                auto row = std::dynamic_pointer_cast<MessageInfo>(object);
+                if (!row) continue;
+                page->push_back(MessageInfoEntity::initWithMessageInfoEntity(*row));
+                if (filled < reach) {
+                    const auto& entity = page->back();
+                    filled += entity->messageStyle == KLChatMessageStyleText ? measure.cellHeight(entity->content) : 60;
+                }
             }
         },
-        request, [page, done = std::move(done)] { done(*page); }, std::move(failed));
+        [page, refusal, done = std::move(done), failed] {
+            if (*refusal) {
+                if (failed) failed(*refusal);
+                return;
+            }
+            done(*page);
+        },
+        failed);
 }
 
 NSIndexPath pagerRow(std::size_t row) { return NSIndexPath::indexPathForRowInSection(static_cast<NSInteger>(row), 0); }
