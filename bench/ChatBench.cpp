@@ -292,7 +292,7 @@ ChatHost::ChatHost() {
     nav->initWithRootViewController(root);
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
-    application = UIApplication::sharedApplication().get();
+    application = UIApplication::sharedApplication();
 }
 
 std::shared_ptr<SPrivateChatViewController> ChatHost::push(const std::string& other) {
@@ -329,7 +329,7 @@ ChatHost& ChatHost::shared() {
     static ChatHost host;
     // A case that starts the app anew (its singletons reset) leaves this window in the ended
     // run, where nothing shown over the key window is found: the host is made again.
-    if (UIApplication::sharedApplication().get() != host.application) host = ChatHost();
+    if (host.application.lock() != UIApplication::sharedApplication()) host = ChatHost();
     return host;
 }
 

@@ -15,6 +15,7 @@
 class KLBaseNavigationController;
 class KLChatFriendSession;
 class SPrivateChatViewController;
+class UIApplication;
 class UIWindow;
 namespace platform {
 class SQLiteDatabase;
@@ -111,7 +112,7 @@ double residentMebibytes(const char* field);
 struct ChatHost {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<KLBaseNavigationController> nav;
-    const void* application = nullptr;  // the run of the app the window was made in
+    std::weak_ptr<UIApplication> application;  // the run of the app the window was made in
     ChatHost();
     std::shared_ptr<SPrivateChatViewController> push(const std::string& other);
     // Off the stack, and what leaving asked of the store done (outside any timing).

@@ -7,10 +7,10 @@
 #include "chat/cells/ChatUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/text/NSAttributedString.h"
-#include "platform/graphics/text/NSParagraphStyle.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/view/UIScreen.h"
 
 KELO_CLASS(ChatContentView) {}
@@ -54,19 +54,13 @@ long ChatContentView::TextMeasure::numberOfLines(std::string_view text) const {
 
 CGSize ChatContentView::TextMeasure::textSize(std::string_view text) const {
     const CGFloat height = static_cast<CGFloat>(numberOfLines(text)) * 36 + 40;
-    // The label's own attributes (UILabel::attributedText): its layout at the text's width
-    // keeps these lines, so drawing the text lays it out no more.
-    auto style = alloc<NSMutableParagraphStyle>();
-    style->setAlignment(NSTextAlignmentNatural);
-    style->setLineBreakMode(NSLineBreakByCharWrapping);
-    const ValueDictionary attributes{{NSFontAttributeName, Value(font)},
-                                     {NSForegroundColorAttributeName, Value(color)},
-                                     {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
-    platform::TextLayoutOptions o;
-    o.width = bubbleWidth;
-    o.height = height;
-    o.lineBreakMode = NSLineBreakByCharWrapping;
-    const CGSize size = platform::textLayout(NSAttributedString(text, attributes), o)->size();
+    // The label's own attributes: its layout at the text's width keeps these lines, so drawing
+    // the text lays it out no more.
+    const NSAttributedString attributed(text, platform::labelTextAttributes(font, color, NSTextAlignmentNatural,
+                                                                            NSLineBreakByCharWrapping));
+    const CGSize size =
+        platform::textLayout(attributed, platform::labelLayoutOptions(CGSizeMake(bubbleWidth, height), 0, NSLineBreakByCharWrapping))
+            ->size();
     return CGSizeMake(std::ceil(size.width), std::ceil(size.height));
 }
 

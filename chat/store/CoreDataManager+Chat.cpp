@@ -526,8 +526,8 @@ std::optional<std::string> millisecondsFromServerTime(std::string_view stamp) {
     const int second = digits ? (stamp[12] - '0') * 10 + (stamp[13] - '0') : 99;
     if (minute > 59 || second > 59) return whole();
     // Per thread: the received batches are read off the main thread. A reply spans a few
-    // hours, so a small ring in the thread's own storage holds them; it takes nothing from the
-    // heap, however many days of hours the app reads. An empty start: an hour the formatter
+    // hours, so a small ring in the thread's own storage holds them; it takes no more of the
+    // heap (the zone's name aside) however many days of hours the app reads. An empty start: an hour the formatter
     // refuses, or whose offset changes within it (some zones move at :30 or :45), so that adding
     // minutes to its start would not give the formatter's answer.
     struct HourStart {

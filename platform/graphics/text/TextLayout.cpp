@@ -1022,8 +1022,8 @@ void appendColor(std::string& key, const Value& v) {
     }
 }
 
-// Everything about a text that can change its layout or its drawing.
-// Everything but the width, the height and the line limit.
+// Everything about a text that can change its layout or its drawing but the size it is laid out
+// in (sizeKey): the width, the height and the line limit.
 std::string shapeKey(const NSAttributedString& text, const TextLayoutOptions& o) {
     std::string key;
     appendNumber(key, o.lineFragmentPadding);

@@ -24,6 +24,16 @@ CGSize ceilToPixels(CGSize size) {
     return {up(std::max(0.0, size.width)), up(std::max(0.0, size.height))};
 }
 
+ValueDictionary labelTextAttributes(const UIFontRef& font, const UIColorRef& color, NSTextAlignment alignment,
+                                    NSLineBreakMode mode) {
+    auto style = alloc<NSMutableParagraphStyle>();
+    style->setAlignment(alignment);
+    style->setLineBreakMode(mode);
+    return {{NSFontAttributeName, Value(font)},
+            {NSForegroundColorAttributeName, Value(color)},
+            {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
+}
+
 TextLayoutOptions labelLayoutOptions(CGSize box, long numberOfLines, NSLineBreakMode mode) {
     TextLayoutOptions o;
     if (box.width > 0 && std::isfinite(box.width)) o.width = box.width;
@@ -70,14 +80,9 @@ void UILabel::setText(const std::string& text) {
 NSAttributedStringRef UILabel::attributedText() const { return attributedTextWithFont(font_); }
 
 NSAttributedStringRef UILabel::attributedTextWithFont(const UIFontRef& font) const {
-    auto style = alloc<NSMutableParagraphStyle>();
-    style->setAlignment(alignment_);
-    style->setLineBreakMode(lineBreakMode_);
     UIColorRef color = (highlighted_ && highlightedTextColor_) ? highlightedTextColor_ : textColor_;
     if (!attributedText_) {
-        ValueDictionary attributes{{NSFontAttributeName, Value(font)},
-                                   {NSForegroundColorAttributeName, Value(color)},
-                                   {NSParagraphStyleAttributeName, Value(std::static_pointer_cast<NSParagraphStyle>(style))}};
+        ValueDictionary attributes = platform::labelTextAttributes(font, color, alignment_, lineBreakMode_);
         if (shadowColor_) {
             auto shadow = alloc<NSShadow>();
             shadow->setShadowColor(shadowColor_);
@@ -87,6 +92,9 @@ NSAttributedStringRef UILabel::attributedTextWithFont(const UIFontRef& font) con
         return NSAttributedString::attributedStringWithString(text_, attributes);
     }
     // The label's attributes fill in what the runs lack.
+    auto style = alloc<NSMutableParagraphStyle>();
+    style->setAlignment(alignment_);
+    style->setLineBreakMode(lineBreakMode_);
     auto out = attributedText_->mutableCopy();
     const NSRange all{0, out->length()};
     attributedText_->enumerateAttributesInRange(all, NSAttributedStringEnumerationOptions{},

@@ -132,6 +132,10 @@ private:
 
 namespace platform {
 struct TextLayoutOptions;
+// The attributes a label gives plain text (font, colour, alignment and break mode in its
+// paragraph style); from any thread, so text measured ahead is laid out as the label draws it.
+ValueDictionary labelTextAttributes(const UIFontRef& font, const UIColorRef& color, NSTextAlignment alignment,
+                                    NSLineBreakMode mode);
 // How label text is laid out in a box (a side that is not positive or not finite is
 // unbounded) with a line limit and break mode.
 TextLayoutOptions labelLayoutOptions(CGSize box, long numberOfLines, NSLineBreakMode mode);
