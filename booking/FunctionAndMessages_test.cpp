@@ -238,7 +238,8 @@ TEST_F(FunctionAndMessagesTest, TheVoiceHintShowsOncePerInstallation) {
     second->setHidden(false);
     ui.settle();
     EXPECT_FALSE(shows("留言可以录制语音啦，赶紧来试试"));
-    EXPECT_FALSE(KLFunctionView::showVoiceInformGuide(second->messageBtn()));
+    KLVoiceInformGuide again;
+    EXPECT_FALSE(again.show(second->messageBtn()));
 }
 
 // The hint floats over the window: it goes when its bar's screen goes, by any road, and

@@ -129,38 +129,12 @@ void KLFunctionView::layoutSubviews() {
 
 void KLFunctionView::setHidden(bool hidden) {
     UIView::setHidden(hidden);
-    if (!hidden && messageBtn_ && needShowLeaveMessage_)
-        if (auto guide = presentVoiceInformGuide(messageBtn_)) voiceGuide_ = guide;
+    if (!hidden && messageBtn_ && needShowLeaveMessage_) voiceGuide_.show(messageBtn_);
 }
 
 void KLFunctionView::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
     UIView::willMoveToWindow(newWindow);
-    if (newWindow) return;
-    if (auto guide = voiceGuide_.lock()) guide->dismiss();
-    voiceGuide_.reset();
-}
-
-bool KLFunctionView::showVoiceInformGuide(const UIViewRef& host) { return presentVoiceInformGuide(host) != nullptr; }
-
-std::shared_ptr<KLPopoverView> KLFunctionView::presentVoiceInformGuide(const UIViewRef& host) {
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    if (defaults->boolForKey(kVoiceInformGuideKey) || !host || !host->window()) return nullptr;
-    auto label = alloc<UILabel>();
-    label->initWithFrame(CGRectMake(0, 0, 120, 0));
-    label->setText("留言可以录制语音啦，赶紧来试试");
-    label->setFont(UIFont::systemFontOfSize(15));
-    label->setTextColor(functionGrey());
-    label->setNumberOfLines(0);
-    const CGSize fit = label->sizeThatFits(CGSizeMake(120, 1000));
-    label->setFrame(CGRectMake(0, 0, 120, std::ceil(fit.height)));
-    auto popover = alloc<KLPopoverView>();
-    popover->initWithContentView(label);
-    popover->setShowArrow(true);
-    popover->setPosition(KLPopoverView::kPositionBelow);
-    popover->presentFromView(host);
-    defaults->setBool(true, kVoiceInformGuideKey);
-    defaults->synchronize();
-    return popover;
+    if (!newWindow) voiceGuide_.dismiss();
 }
 
 void KLFunctionView::setNeedShowLeaveMessage(bool on) {

@@ -16,6 +16,7 @@
 
 #include "booking/KLLeaveMessageController.h"
 #include "booking/KLSettingChooseView.h"
+#include "booking/KLVoiceInformGuide.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/foundation/values/Value.h"
 #include "platform/uikit/text/UITextField.h"
@@ -25,9 +26,6 @@
 
 class CustomButton;
 class KLPriceView;
-class KLPopoverView;
-
-inline constexpr const char* kVoiceInformGuideKey = "com.kelorusomi.voiceInformGuide";
 
 class KLFunctionView : public UIView,
                        public KLButtonDelegate,
@@ -74,9 +72,7 @@ public:
     void checkLeavedMessage();
     // The friend chooser's answer (nullopt clears the friend).
     void selectedFriend(const std::optional<ValueDictionary>& dic) override;
-    // The one-time voice hint under the host, when the key is not yet set; true when shown.
     // The hint of a bar goes when the bar leaves its window (its screen left or covered).
-    static bool showVoiceInformGuide(const UIViewRef& host);
     void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
 
     void thanksFeeAction();
@@ -100,7 +96,6 @@ public:
 
 private:
     void commonInit();
-    static std::shared_ptr<KLPopoverView> presentVoiceInformGuide(const UIViewRef& host);
 
     FeeBlock blockThanksFeeSetted_;
     Block blockThanksFeeTouched_;
@@ -120,7 +115,7 @@ private:
     UIViewRef seperatedLine2_;
     UITextFieldRef hidePricePickerTF_;
     KLSettingChooseViewRef thanksFeePicker_;
-    std::weak_ptr<KLPopoverView> voiceGuide_;
+    KLVoiceInformGuide voiceGuide_;
 };
 using KLFunctionViewRef = std::shared_ptr<KLFunctionView>;
 

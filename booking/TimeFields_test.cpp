@@ -249,6 +249,32 @@ TEST_F(TimeFieldsTest, AStaleReturnIsReplacedAndAMissingOneIsAskedFirst) {
     EXPECT_EQ(view->roundwayReturnTime(), std::nullopt);
 }
 
+// A new going time makes the return picker propose a fresh default, even over a stored return
+// that is still ahead; the picker after it proposes the stored one again.
+TEST_F(TimeFieldsTest, ANewGoingTimeProposesAFreshReturnOnce) {
+    auto view = field<KLRoundTimeView>();
+    view->setBlockTimeTouched([&] { view->showPickerWithRideType(21, false); });
+    view->setRoundwayStartTime("20160727120000");
+    view->setRoundwayReturnTime("20160727180000");
+    view->timeAction(view->roundwayStartTimeBtn);
+    ui.settle();
+    auto going = view->datePicker();
+    ASSERT_TRUE(going);
+    going->pickerModel()->pickerViewScrollToTime(going->wheel(), "20160727143000");
+    view->KLDatePickerClickedButtonIndex(going, 1);
+    advance(0.41);
+    ui.settle();
+    auto back = view->datePicker();
+    ASSERT_NE(back, going);
+    EXPECT_EQ(back->titleLabel->text(), "选择返程时间");
+    EXPECT_EQ(back->selectedDateString(), "20160727153000") << "not the stored 18:00";
+    view->KLDatePickerClickedButtonIndex(back, 0);
+    EXPECT_EQ(view->roundwayReturnTime(), std::optional<std::string>("20160727180000"));
+    view->timeAction(view->roundwayReturnTimeBtn);
+    ui.settle();
+    EXPECT_EQ(view->datePicker()->selectedDateString(), "20160727180000");
+}
+
 TEST_F(TimeFieldsTest, TabsReapplyTheThreeTimesOncePerChange) {
     auto tabs = field<KLRoundTimeTabView>(78);
     int changes = 0, tabChanges = 0;

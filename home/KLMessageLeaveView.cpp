@@ -1,6 +1,5 @@
 #include "home/KLMessageLeaveView.h"
 
-#include "booking/KLFunctionView.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
@@ -55,7 +54,12 @@ void KLMessageLeaveView::checkLeavedMessage() {
     msgLeaveBtn_->setTitleColor(messageRowColour(left), UIControlStateNormal);
 }
 
-bool KLMessageLeaveView::showPopoverView() { return KLFunctionView::showVoiceInformGuide(msgLeaveBtn_); }
+bool KLMessageLeaveView::showPopoverView() { return voiceGuide_.show(msgLeaveBtn_); }
+
+void KLMessageLeaveView::willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
+    UIView::willMoveToWindow(newWindow);
+    if (!newWindow) voiceGuide_.dismiss();
+}
 
 void KLMessageLeaveView::messageLeaveAction() {
     if (blockMessageLeaveTouch_) blockMessageLeaveTouch_();

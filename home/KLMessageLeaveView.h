@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "booking/KLVoiceInformGuide.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/uikit/view/UIView.h"
 #include "shell/links/KLMessageEditorLink.h"
@@ -35,8 +36,9 @@ public:
     bool hasLeftMessage() const;
     void checkLeavedMessage();
     // The one-time voice hint under the row's button (while the row is on screen); true when
-    // it was shown now.
+    // it was shown now. It goes when the row leaves its window (its form left or covered).
     bool showPopoverView();
+    void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) override;
     void messageLeaveAction();
 
     // From the message editor: the text, then the voice, then its length (the URL is unused).
@@ -55,4 +57,5 @@ private:
     std::function<void()> blockMessageLeaveTouch_;
     std::shared_ptr<UIImageView> iconView_;
     std::shared_ptr<UIButton> msgLeaveBtn_;
+    KLVoiceInformGuide voiceGuide_;
 };

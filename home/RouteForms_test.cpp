@@ -36,6 +36,7 @@
 #include "shell/links/KLMessageEditorLink.h"
 #include "shell/links/KLScreenNames.h"
 #include "shell/routing/KLAdView.h"
+#include "tests/support/LeavingRoads.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/PlainNavigation.h"
 #include "tests/support/StandIns.h"
@@ -248,6 +249,28 @@ protected:
     KLTourismFieldMaker savedStart = KLRouteTourismPublishController::startFieldMaker();
     KLTourismFieldMaker savedEnd = KLRouteTourismPublishController::endFieldMaker();
 };
+
+// The row's hint floats over the window: it goes when the form goes, by any road, and leaves
+// the next screen its taps.
+TEST_F(RouteFormsTest, TheMessageRowsHintGoesWithTheFormByEveryRoad) {
+    const std::string hint = "留言可以录制语音啦，赶紧来试试";
+    const auto roads = kelotest::leavingRoads([&] { navigation->popViewControllerAnimated(false); }, ui,
+                                              [&](const UIViewControllerRef& next) { navigation->pushViewController(next, false); });
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(kVoiceInformGuideKey);
+        auto form = completeForm();
+        ui.settle();
+        ASSERT_TRUE(shows(hint));
+        road.leave();
+        ui.settle();
+        EXPECT_NE(top(), form);
+        EXPECT_FALSE(shows(hint));
+        const CGRect screen = window->bounds();
+        auto hit = window->hitTest(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)), nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOfView(top()->view())) << "the next tap is the next screen's";
+    }
+}
 
 TEST_F(RouteFormsTest, TheSceneAndTheMessageRowOnceTimeAndPlacesAreSet) {
     NSUserDefaults::standardUserDefaults()->removeObjectForKey(kVoiceInformGuideKey);
