@@ -149,7 +149,7 @@ TEST_F(FileLoadClientTest, AFlushTheDiskRefusesFailsTheLoadUnlessTheFileIsAlread
         }
         EXPECT_EQ(flushes.load(), c.refused == platform::DiskFlush::File ? 1 : 2);
     }
-    // The writer itself: finished, its file kept, the folder's failure told apart from a failure.
+    // The writer itself: finished and its file kept whether or not its folder could be flushed.
     for (const bool folderFlushed : {true, false}) {
         SCOPED_TRACE(folderFlushed ? "folder flushed" : "folder refused");
         countFlushes(folderFlushed ? std::nullopt : std::optional(platform::DiskFlush::Folder));
@@ -159,7 +159,7 @@ TEST_F(FileLoadClientTest, AFlushTheDiskRefusesFailsTheLoadUnlessTheFileIsAlread
             ASSERT_TRUE(writer.append("x", 1));
             EXPECT_TRUE(writer.finish());
             EXPECT_FALSE(writer.error());
-            EXPECT_EQ(writer.folderError() == nullptr, folderFlushed);
+            EXPECT_EQ(flushes.load(), 2) << "the file, then its folder";
             EXPECT_FALSE(writer.append("y", 1)) << "nothing goes into a finished file";
         }
         const auto kept = platform::readFile(path);

@@ -74,7 +74,6 @@ bool DurableFileWriter::finish() {
     const std::string folder = NSPath::stringByDeletingLastPathComponent(path_);
     if (!syncFolder(folder)) {
         const int err = errno;
-        folderError_ = fileError(err, folder, FileAccess::Write);
         log::warn("file: {} is whole, but its folder could not be flushed after it: {}", path_, std::strerror(err));
     }
     return true;

@@ -31,8 +31,8 @@ public:
     bool append(const void* bytes, std::size_t length);
     // Flushes the part, renames it to `path` and flushes the folder. False (with the error) when
     // the part cannot be flushed or renamed: then neither the part nor the file is left. Once
-    // renamed the file is whole and stays: a folder that cannot be flushed after it is logged
-    // and told by folderError(), and finish() is still true. The file is there for every reader
+    // renamed the file is whole and stays: a folder that cannot be flushed after it is logged,
+    // and finish() is still true. The file is there for every reader
     // and for the next run; only its name may not outlive a power cut until the folder's next
     // flush (which a caller that must survive one makes before it relies on the file).
     bool finish();
@@ -41,8 +41,6 @@ public:
 
     std::uint64_t length() const { return length_; }
     const NSErrorPtr& error() const { return error_; }
-    // The folder's failed flush after a finish that kept the file; null when it was flushed.
-    const NSErrorPtr& folderError() const { return folderError_; }
     const std::string& path() const { return path_; }
 
 private:
@@ -54,7 +52,6 @@ private:
     bool failed_ = false;
     std::uint64_t length_ = 0;
     NSErrorPtr error_;
-    NSErrorPtr folderError_;
 };
 
 // Flushes a folder's entries (a rename or a removal in it) to disk; false (errno set) when it
