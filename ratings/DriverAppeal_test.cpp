@@ -188,6 +188,47 @@ TEST_F(DriverAppealTest, FortyFiveOrdersComeInThreePages) {
     EXPECT_FALSE(shows("暂无订单"));
 }
 
+// The list asks for another page while the pages so far hold fewer than the total: a table
+// around each page's edge.
+TEST_F(DriverAppealTest, MorePagesOnlyWhileTheTotalIsNotReached) {
+    struct Case {
+        int total;
+        std::vector<bool> moreAfterEachPage;
+    };
+    const Case cases[] = {
+        {19, {false}},
+        {20, {false}},
+        {21, {true, false}},
+        {39, {true, false}},
+        {40, {true, false}},
+        {41, {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        const std::size_t asked = peer.requestsTo(kOrdersPath).size();
+        int handed = 0;
+        auto answerNextPage = [&] {
+            std::vector<int> ids;
+            for (int i = 0; i < 20 && handed < c.total; ++i) ids.push_back(1000 + handed++);
+            peer.answer(kOrdersPath, 200, ordersPage(ids, c.total).dump());
+        };
+        answerNextPage();
+        auto screen = alloc<KLCheatInOrderViewController>();
+        screen->init();
+        pushScreen(screen);
+        waitForRequests(kOrdersPath, asked + 1);
+        for (std::size_t page = 0; page < c.moreAfterEachPage.size(); ++page) {
+            if (page > 0) {
+                answerNextPage();
+                screen->sendRequset(false);
+                waitForRequests(kOrdersPath, asked + page + 1);
+            }
+            EXPECT_EQ(screen->hasMore(), c.moreAfterEachPage[page]) << "after page " << page + 1;
+        }
+        EXPECT_EQ(screen->dataSource().size(), static_cast<std::size_t>(c.total));
+    }
+}
+
 // A pull while the next page is on its way: the older page, landing last, adds nothing.
 TEST_F(DriverAppealTest, APullDropsThePageAskedBeforeIt) {
     std::vector<int> first, second;

@@ -130,8 +130,10 @@ TEST(JsonTextReader, AStreamInPiecesReadsAsTheWholeText) {
 // on it where nlohmann does (the range), and reads a long number of any length. Neither
 // depends on the pieces the text comes in, a number far longer than the source's buffer included.
 TEST(JsonTextReader, ANumberWithNoValueCostsOnlyItselfForAHandlerThatTakesIt) {
-    using platform::jsontext::kNumberBytes;
-    const std::string one = "1." + std::string(kNumberBytes - 2, '0');  // 1.000…: kNumberBytes long
+    // The bound written as a number, not taken from the reader's constant: 1,100 bytes are read,
+    // 1,101 are not.
+    const std::string one = "1." + std::string(1098, '0');  // 1.000…: 1,100 bytes
+    ASSERT_EQ(one.size(), 1100u);
     struct Case {
         std::string number;
         std::optional<std::string> taken;   // with the handler that takes unreadable numbers
@@ -145,9 +147,10 @@ TEST(JsonTextReader, ANumberWithNoValueCostsOnlyItselfForAHandlerThatTakesIt) {
         {"1.7976931348623159e308", "?", std::nullopt},              // just past the largest double
         {"1.7976931348623157e308", "f" + std::to_string(1.7976931348623157e308), "f" + std::to_string(1.7976931348623157e308)},
         {"1e-400", "f0.000000", "f0.000000"},                       // tiny: zero, as nlohmann reads it
-        {"-" + std::string(one.begin(), one.end() - 1), "f-1.000000", "f-1.000000"},  // kNumberBytes with its sign
+        {"-" + std::string(one.begin(), one.end() - 1), "f-1.000000", "f-1.000000"},  // 1,100 with its sign
+        {"-" + one, "?", "f-1.000000"},                             // 1,101 with its sign
         {one, "f1.000000", "f1.000000"},
-        {one + "0", "?", "f1.000000"},                              // one byte more
+        {one + "0", "?", "f1.000000"},                              // 1,101 bytes
         {one + "1e-3", "?", "f0.001000"},
         {"1." + std::string(70000, '0'), "?", "f1.000000"},          // past a 64 KiB piece
         {std::string(70000, '9'), "?", std::nullopt},
