@@ -1,7 +1,7 @@
 // The script hook "app.memory": one line of what the process holds, for long runs that must tell
 // a cache filling to its cap from a leak. The heap as the allocator sees it (in use, free in its
 // arenas, mapped on its own), SQLite's own heap (its page caches), and the caches that drawing
-// keeps between frames, each beside its cap.
+// keeps between frames.
 
 #include <malloc.h>
 #include <sqlite3.h>
