@@ -4,7 +4,8 @@
 // - chat_bench_backlog.cpp: the chat screen open while a backlog lands, its frames drawn;
 // - chat_bench_reply.cpp: a backlog fetched with no screen, of any size, on any link;
 // - chat_bench_journal.cpp: what a run leaves in the received journal, killed or not;
-// - chat_bench_store.cpp: the store's queries against SQLite directly.
+// - chat_bench_store.cpp: the store's queries against SQLite directly;
+// - chat_bench_delete.cpp: a long conversation deleted or marked read, the peak memory.
 //
 // The program runs with the app's heap settings (platform::keepFreedMemory). With
 // KELO_CHAT_FRAMES=ms, each drawn frame longer than that is told on stderr, by where its time

@@ -15,6 +15,7 @@
 #include "platform/foundation/time/DateFormatterCache.h"
 #include "platform/services/managedstore/NSEntityDescription.h"
 #include "platform/services/managedstore/NSManagedObjectModel.h"
+#include "tests/support/ExpectProblem.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ protected:
             EXPECT_TRUE(context->save());
         }
         return m;
+    }
+    // `count` rows of the conversation with ids from `first`, straight into the store.
+    static void storeRows(const std::string& key, std::int64_t count, std::int64_t first = 1) {
+        std::vector<ValueDictionary> rows;
+        for (std::int64_t id = first; id < first + count; ++id)
+            rows.push_back(ValueDictionary{{"msgKey", Value(key)}, {"messageId", Value(id)}, {"createTime", Value(std::to_string(id))}});
+        ASSERT_EQ(sharedChatContext()->executeBatchInsert(kMessageInfoEntityName, rows), std::optional<std::size_t>(rows.size()));
+    }
+    // The conversations whose deletion is recorded and not finished.
+    static std::size_t deletionsRecorded() {
+        return sharedChatContext()->countForFetchRequest(*NSFetchRequest::fetchRequestWithEntityName(kConversationDeletionEntityName)).value_or(99);
     }
 };
 
@@ -235,21 +247,71 @@ TEST_F(ChatStoreTest, OutgoingMessagesAreStoredFirstAndACutOffSendIsFailedAtTheN
     EXPECT_EQ(rows[5]->messageId(), 6);
 }
 
+// A conversation is deleted in steps straight in the store, whatever its length: its rows go,
+// and its record, the other conversations keep theirs, and an object the main context held of
+// one of its rows leaves the context.
 TEST_F(ChatStoreTest, DeletingAConversationLeavesTheOthers) {
-    row("me_u1", 1, "1");
-    row("me_u1", 2, "2");
-    row("me_u2", 1, "1");
+    storeRows("me_u1", 4500);
+    auto held = row("me_u1", 4501, "4501");
+    storeRows("me_u2", 2);
     std::vector<std::string> outcomes;
     deleteLocalMsgWithSessionKey("me_u1", [&] { outcomes.push_back("ok"); }, [&](const NSErrorPtr&) { outcomes.push_back("failed"); });
+    EXPECT_EQ(deletionsRecorded(), 1) << "recorded at once, before the rows go";
     deleteLocalMsgWithSessionKey("me_u2", nullptr, nullptr);  // no handlers: nothing to call
     runUntilIdle();
     EXPECT_EQ(outcomes, std::vector<std::string>{"ok"});
     EXPECT_TRUE(storedRows("me_u1").empty());
     EXPECT_TRUE(storedRows("me_u2").empty());
+    EXPECT_EQ(held->managedObjectContext(), nullptr);
+    EXPECT_FALSE(sharedChatContext()->hasChanges());
+    EXPECT_EQ(deletionsRecorded(), 0);
+    EXPECT_EQ(nextMessageIdBySessionKey("me_u1"), 1);
     row("me_u3", 1, "1");
     deleteLocalMsgWithSessionKey("me_u1", nullptr, nullptr);
     runUntilIdle();
     EXPECT_EQ(storedRows("me_u3").size(), 1u);
+    EXPECT_EQ(deletionsRecorded(), 0);
+}
+
+// A deletion whose step never commits (the process ends, or the store refuses it) leaves the
+// steps before it done, the rest stored and the record; the next run's store opening deletes
+// the rest before anything else, and a conversation the record names is gone even when the last
+// run ended before any step.
+TEST_F(ChatStoreTest, ADeletionCutOffIsFinishedByTheNextRun) {
+    storeRows("me_u1", 4500);
+    storeRows("me_u2", 3);
+    auto file = platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->exec("CREATE TRIGGER cut BEFORE DELETE ON MessageInfo WHEN old.msgKey = 'me_u1' AND old.messageId = 3000 "
+                           "BEGIN SELECT RAISE(ABORT, 'cut off'); END"));
+    std::vector<std::string> outcomes;
+    {
+        kelotest::ExpectProblem refused("cut off", kelotest::ExpectProblem::kAnyNumber);
+        deleteLocalMsgWithSessionKey("me_u1", [&] { outcomes.push_back("ok"); }, [&](const NSErrorPtr&) { outcomes.push_back("failed"); });
+        runUntilIdle();
+    }
+    EXPECT_EQ(outcomes, std::vector<std::string>{"failed"});
+    auto left = storedRows("me_u1");
+    ASSERT_EQ(left.size(), 2500u) << "the first step went whole, the second not at all";
+    EXPECT_EQ(left.front()->messageId(), 2001);
+    EXPECT_EQ(deletionsRecorded(), 1);
+    ASSERT_TRUE(file->exec("DROP TRIGGER cut"));
+
+    endRun();
+    sharedChatContext();  // the next run opens the store
+    runUntilIdle();
+    EXPECT_TRUE(storedRows("me_u1").empty());
+    EXPECT_EQ(storedRows("me_u2").size(), 3u);
+    EXPECT_EQ(deletionsRecorded(), 0);
+
+    // Recorded by a run that ended before the first step: the next one deletes it all.
+    storeRows("me_u2", 3, 4);
+    ASSERT_TRUE(file->execute("INSERT INTO ConversationDeletion (msgKey) VALUES (?)", {Value(std::string("me_u2"))}));
+    endRun();
+    sharedChatContext();
+    runUntilIdle();
+    EXPECT_TRUE(storedRows("me_u2").empty());
+    EXPECT_EQ(deletionsRecorded(), 0);
 }
 
 TEST_F(ChatStoreTest, ThumbnailsPerStyle) {

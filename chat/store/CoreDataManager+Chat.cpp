@@ -47,9 +47,61 @@ void logChatStoreProblem(const NSErrorPtr& error) {
     platform::logProblem("访问数据库错误 " + (error ? error->description() : std::string()));
 }
 
+// Rows of a conversation deleted per transaction: a step's memory and its hold on the store's
+// write lock stay small however long the conversation is.
+constexpr std::size_t kDeleteStep = 2000;
+
+// Deletes the conversation's rows on the store's writer, in the store's order of operations,
+// without making an object of them: up to its highest id when the work starts, in steps of
+// kDeleteStep transactions along the (msgKey, messageId) index. The rows of that highest id go
+// last, with the conversation's deletion record, in one save: a run that ends before it leaves
+// the record, and the next run deletes the rest. A row written meanwhile past the store's order
+// (a message sent on the main thread) takes an id above that highest one and stays. The main
+// context's objects of the rows deleted then leave it.
+void queueConversationDeletion(const std::string& key, std::function<void()> success,
+                               std::function<void(const NSErrorPtr& error)> failed) {
+    auto refusal = std::make_shared<NSErrorPtr>();
+    auto finish = [success = std::move(success), failed = std::move(failed), refusal](const NSErrorPtr& error) {
+        CoreDataManager_Chat::sharedChatContext()->refreshAllObjects();
+        const NSErrorPtr why = *refusal ? *refusal : error;
+        if (!why) {
+            if (success) success();
+            return;
+        }
+        logChatStoreProblem(why);
+        if (failed) failed(why);
+    };
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
+        [key, refusal](const std::shared_ptr<NSManagedObjectContext>& context) {
+            const std::int64_t highest = CoreDataManager_Chat::lastMessageIdBySessionKey(key, context);
+            auto step = CoreDataManager_Chat::fetchRequestByEntityNamePredicate(kMessageInfoEntityName, "msgKey = %@ and messageId < %@",
+                                                                                {Value(key), Value(highest)});
+            step->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", true)});
+            step->setFetchLimit(kDeleteStep);
+            for (;;) {
+                auto deleted = context->executeBatchDelete(*step, refusal.get());
+                if (!deleted) return;
+                if (*deleted < kDeleteStep) break;
+            }
+            for (const auto& request :
+                 {CoreDataManager_Chat::fetchRequestByEntityNamePredicate(
+                      kMessageInfoEntityName, "msgKey = %@ and (messageId <= %@ or messageId = nil)", {Value(key), Value(highest)}),
+                  CoreDataManager_Chat::fetchRequestByEntityNamePredicate(kConversationDeletionEntityName, "msgKey = %@", {Value(key)})}) {
+                auto rows = context->executeFetchRequest(*request, refusal.get());
+                if (!rows) {
+                    context->rollback();
+                    return;
+                }
+                for (const auto& row : *rows) context->deleteObject(row);
+            }
+        },
+        [finish] { finish(nullptr); }, finish);
+}
+
 // What the last run left unfinished, once per process when the store opens: received messages
-// it did not store go in first (their ids were taken then); rows still queued or sending were
-// cut off, and nothing will finish them now.
+// it did not store go in first (their ids were taken then); conversations it was deleting lose
+// the rest of their rows; rows still queued or sending were cut off, and nothing will finish
+// them now.
 void finishLastRun() {
     auto opening = platform::Singleton<ChatStoreOpening>::shared();
     if (opening->checked || !NSThread::isMainThread()) return;
@@ -59,6 +111,11 @@ void finishLastRun() {
     // Replies the last run left are stored in batches off the main thread, after the first
     // frame; until then their ids stay taken.
     ChatReceivedJournal::keepLeftIds();
+    if (auto deleting = context->executeFetchRequest(*NSFetchRequest::fetchRequestWithEntityName(kConversationDeletionEntityName))) {
+        std::set<std::string> keys;
+        for (const auto& row : *deleting) keys.insert(row->get<std::string>("msgKey"));
+        for (const auto& key : keys) queueConversationDeletion(key, nullptr, nullptr);
+    }
     CoreDataManager_Chat::storeOpenedHooks().run();
     auto request = NSFetchRequest::fetchRequestWithEntityName(kMessageInfoEntityName);
     request->setPredicateWithFormatArgumentArray("sendStatus = %@ or sendStatus = %@",
@@ -500,9 +557,11 @@ void storeReceivedRows(std::shared_ptr<const std::vector<ReceivedChatMessage>> b
 
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
                                   std::function<void(const NSErrorPtr& error)> failed) {
-    sharedChatManager()->deleteObject(fetchRequestBySessionKeyEntityName(key, kMessageInfoEntityName),
-                                      [success] { if (success) success(); },
-                                      [failed](const NSErrorPtr& error) { if (failed) failed(error); });
+    // Recorded at once, before the rows go: a run that ends first leaves them to the next.
+    NSErrorPtr error;
+    if (!sharedChatContext()->executeBatchInsert(kConversationDeletionEntityName, {ValueDictionary{{"msgKey", Value(key)}}}, &error))
+        logChatStoreProblem(error);
+    queueConversationDeletion(key, std::move(success), std::move(failed));
 }
 
 std::string millisecondsText(double secondsSince1970) {

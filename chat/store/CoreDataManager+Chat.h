@@ -168,7 +168,11 @@ void storeReceivedMessages(std::shared_ptr<const std::vector<ReceivedChatMessage
                            std::function<void(const ReceivedWriteStep& step)> done);
 void storeReceivedMessages(std::vector<ReceivedChatMessage> batch, std::function<void(const ReceivedWriteStep& step)> done);
 
-// Deletes every row of the conversation; a missing handler is skipped.
+// Deletes every row of the conversation; a missing handler is skipped. The deletion is recorded
+// in the store at once (on the calling, main thread) and the rows go off the main thread,
+// queued as every writer is, in bounded steps without an object per row; a run that ends before
+// the last step leaves the record, and the next run's store opening deletes the rest first.
+// Rows the main thread writes meanwhile (a message sent) take ids above the deleted ones and stay.
 void deleteLocalMsgWithSessionKey(const std::string& key, std::function<void()> success,
                                   std::function<void(const NSErrorPtr& error)> failed);
 

@@ -36,9 +36,13 @@ std::shared_ptr<NSManagedObjectModel> makeChatModel() {
         contacts->addAttribute(name, NSStringAttributeType);
     for (const char* name : {"isNew", "messageShowType", "visible", "otherGenger"})
         contacts->addAttribute(name, NSInteger64AttributeType);
+    // A conversation asked to be deleted whose rows may not all be gone yet.
+    auto deletions = NSEntityDescription::entityWithName(kConversationDeletionEntityName);
+    deletions->addAttribute("msgKey", NSStringAttributeType);
     auto model = std::make_shared<NSManagedObjectModel>();
     model->addEntity(entity);
     model->addEntity(contacts);
+    model->addEntity(deletions);
     return model;
 }
 

@@ -7,7 +7,9 @@
 // `messageId` numbers the messages of one conversation (each writer gives the next one);
 // `isVisible` defaults to 1, `unread` and `sendStatus` to 0. An index on (msgKey, messageId)
 // serves the pages and the next id. The model also holds the older layer's recent contacts
-// ("RecentContactInfo", chat/legacy/MessageGetControl.h).
+// ("RecentContactInfo", chat/legacy/MessageGetControl.h) and the conversations being deleted
+// ("ConversationDeletion": a `msgKey` whose rows go, in steps, until its row goes with the last
+// of them; CoreDataManager+Chat.h).
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +22,7 @@ class KLChatSession;
 inline constexpr const char* kChatStoreFileName = "ZizIzuzudeMessages.sqlite";
 inline constexpr const char* kChatModelName = "ZizIzuzudeMessage";
 inline constexpr const char* kMessageInfoEntityName = "MessageInfo";
+inline constexpr const char* kConversationDeletionEntityName = "ConversationDeletion";
 
 class MessageInfo : public NSManagedObject {
 public:

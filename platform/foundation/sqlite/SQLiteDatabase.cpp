@@ -77,6 +77,14 @@ OpenStores& openStores() {
     return stores;
 }
 
+// Whether a connection of this process has the store file open: checked then, and in use.
+bool isOpenStore(const std::string& path) {
+    OpenStores& registry = openStores();
+    std::lock_guard lock(registry.mutex);
+    registry.dropClosed();
+    return std::any_of(registry.stores.begin(), registry.stores.end(), [&](const OpenStore& s) { return s.path == path; });
+}
+
 void rememberOpenStore(const std::shared_ptr<SQLiteDatabase>& db) {
     OpenStores& registry = openStores();
     std::lock_guard lock(registry.mutex);
@@ -126,8 +134,15 @@ std::shared_ptr<SQLiteDatabase> SQLiteDatabase::openStore(const std::string& pat
     std::shared_ptr<NSError> e;
     struct stat before {};
     const bool existed = ::stat(path.c_str(), &before) == 0 && before.st_size > 0;
+    // A second connection to a file the process has open (a store's writer beside its reader)
+    // neither reads the whole file again nor moves aside a file the first one works on.
+    const bool checked = isOpenStore(path);
     auto db = open(path, kDefaultFlags, kDefaultBusyTimeout, &e);
     std::optional<std::string> damage;
+    if (db && checked) {
+        rememberOpenStore(db);
+        return db;
+    }
     if (db) {
         damage = damageOf(*db);
     } else if (isDamage(e)) {

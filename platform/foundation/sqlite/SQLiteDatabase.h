@@ -57,7 +57,9 @@ public:
     // (setAsideDamagedFile: one set kept, an older one replaced), logged once under `what`,
     // and a fresh empty file is opened in its place; setAside (optional) tells whether that
     // happened. Any other failure (no folder, no permission, a busy or unreadable disk) fails
-    // as open() does and leaves the file as it is. ":memory:" is opened as it is.
+    // as open() does and leaves the file as it is. ":memory:" is opened as it is, and so is a
+    // file a connection openStore gave still has open: it was checked then, and moving it aside
+    // would take it from under that connection.
     static std::shared_ptr<SQLiteDatabase> openStore(const std::string& path, std::string_view what,
                                                      ErrorOut error = nullptr, bool* setAside = nullptr);
 

@@ -172,6 +172,29 @@ TEST_F(SQLiteStoreFileTest, ASetAsideTakesItsJournalsAlongAndKeepsOneSet) {
     EXPECT_FALSE(fs::exists(path + ".corrupt-shm"));
 }
 
+// A second connection to a store file the process has open is not checked again (a long
+// file is not read whole on its opening) and does not move the file from under the first.
+TEST_F(SQLiteStoreFileTest, ASecondConnectionToAnOpenStoreTakesItAsItIs) {
+    makeSound(path);
+    auto first = SQLiteDatabase::openStore(path, "test store");
+    ASSERT_TRUE(first);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        const std::string junk = noise(4096, 21);
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    bool setAside = true;
+    auto second = SQLiteDatabase::openStore(path, "test store", nullptr, &setAside);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(setAside);
+    EXPECT_FALSE(fs::exists(path + ".corrupt"));
+    first.reset();
+    second.reset();
+    ASSERT_TRUE(SQLiteDatabase::openStore(path, "test store", nullptr, &setAside));
+    EXPECT_TRUE(setAside) << "checked again once no connection has it open";
+}
+
 // One set is kept: a later damaged file replaces the earlier one.
 TEST_F(SQLiteStoreFileTest, ALaterDamagedFileReplacesTheEarlierOne) {
     writeBytes(path, noise(4096, 1));

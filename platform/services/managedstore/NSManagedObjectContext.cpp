@@ -315,6 +315,62 @@ std::optional<std::size_t> NSManagedObjectContext::executeBatchUpdate(const NSFe
     return store.updateRows(fetch->store, *values, error);
 }
 
+std::optional<std::size_t> NSManagedObjectContext::executeBatchDelete(const NSFetchRequest& request, NSErrorPtr* error) {
+    auto fetch = prepare(coordinator_, request, error);
+    if (!fetch) return std::nullopt;
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(queue_ != nullptr, error)) return std::nullopt;
+    if (request.fetchLimit() > 0) fetch->store.limit = static_cast<std::int64_t>(request.fetchLimit());
+    auto deleted = store.deleteRows(fetch->store, error);
+    // Which of the objects held were deleted: a read of their rows alone. A failed read leaves
+    // them until the next refresh; the rows are gone all the same.
+    if (deleted && *deleted > 0) refreshRegistered(fetch->entity.get(), nullptr);
+    return deleted;
+}
+
+bool NSManagedObjectContext::refreshAllObjects(NSErrorPtr* error) { return refreshRegistered(nullptr, error); }
+
+bool NSManagedObjectContext::refreshRegistered(const NSEntityDescription* only, NSErrorPtr* error) {
+    std::map<const NSEntityDescription*, std::vector<std::shared_ptr<NSManagedObject>>> held;
+    for (const auto& [key, weak] : registered_) {
+        if (only && key.first != only) continue;
+        if (auto o = weak.lock()) held[key.first].push_back(std::move(o));
+    }
+    if (held.empty()) return true;
+    if (!coordinator_ || !coordinator_->sqlStore()) return failWith(error, ManagedStoreNoStoreError, "the context has no store");
+    SQLStore& store = *coordinator_->sqlStore();
+    if (!store.claim(queue_ != nullptr, error)) return false;
+    // Every entity read first, so that a failed read changes nothing.
+    std::vector<std::pair<std::vector<std::shared_ptr<NSManagedObject>>*, std::vector<platform::managedstore::FetchedRow>>> read;
+    for (auto& [entity, objects] : held) {
+        StoreFetch fetch;
+        fetch.entity = entity;
+        fetch.only.emplace();
+        for (const auto& o : objects) fetch.only->push_back(o->rowid_);
+        NSErrorPtr e;
+        auto rows = store.fetch(fetch, &e);
+        if (!rows) return failWith(error, ManagedStoreInvalidFetchError, "reading " + entity->name() + " failed", e);
+        read.emplace_back(&objects, std::move(*rows));
+    }
+    for (auto& [objects, rows] : read) {
+        std::map<std::int64_t, std::vector<Value>*> stored;
+        for (auto& row : rows) stored[row.rowid] = &row.values;
+        for (const auto& o : *objects) {
+            auto found = stored.find(o->rowid_);
+            if (found != stored.end()) {
+                registeredObject(o->entity_, o->rowid_, std::move(*found->second));
+                continue;
+            }
+            eraseObject(updated_, o.get());
+            eraseObject(deleted_, o.get());
+            o->state_ = NSManagedObject::State::Detached;
+            o->context_.reset();
+            registered_.erase({o->entity_.get(), o->rowid_});
+        }
+    }
+    return true;
+}
+
 // ---- Changes ---------------------------------------------------------------------------------
 
 void NSManagedObjectContext::insertObject(const std::shared_ptr<NSManagedObject>& object) {

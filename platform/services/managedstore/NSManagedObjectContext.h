@@ -69,6 +69,19 @@ public:
     // the context's unsaved changes play no part).
     std::optional<std::size_t> executeBatchUpdate(const NSFetchRequest& request, const ValueDictionary& propertiesToUpdate,
                                                   NSErrorPtr* error = nullptr);
+    // Deletes the stored rows the request's predicate matches, in one transaction: every one, or
+    // with a fetch limit the first that many in the request's sort (any, without one), so that a
+    // long delete goes in bounded steps. Its offset and the context's unsaved changes play no
+    // part. The objects this context holds of the rows deleted leave it, as a deleted object does
+    // once saved (no context, their pending changes dropped); other contexts learn it at
+    // refreshAllObjects.
+    std::optional<std::size_t> executeBatchDelete(const NSFetchRequest& request, NSErrorPtr* error = nullptr);
+
+    // Reads the rows of every object the context holds again: objects without changes take the
+    // stored values; objects whose rows are gone (another context or a batch deleted them)
+    // leave the context, their pending changes dropped. False and the error when the store
+    // cannot be read; nothing changes then.
+    bool refreshAllObjects(NSErrorPtr* error = nullptr);
 
     // Inserts an object made without a context (objectWithEntity with none).
     void insertObject(const std::shared_ptr<NSManagedObject>& object);
@@ -93,6 +106,8 @@ private:
     std::shared_ptr<NSManagedObject> registeredObject(const std::shared_ptr<NSEntityDescription>& entity,
                                                       std::int64_t rowid, std::vector<Value> values);
     void pruneRegistered();
+    // refreshAllObjects for the objects of one entity (nullptr: of every entity).
+    bool refreshRegistered(const NSEntityDescription* only, NSErrorPtr* error);
 
     NSManagedObjectContextConcurrencyType type_;
     std::shared_ptr<DispatchQueue> queue_;  // a private-queue context's own

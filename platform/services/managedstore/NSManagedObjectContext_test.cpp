@@ -467,6 +467,79 @@ TEST_F(ManagedStoreTest, BatchInsertsAndUpdatesGoStraightToTheStore) {
     EXPECT_EQ(ids(*page("b")), (std::vector<std::int64_t>{3, 2, 1}));
 }
 
+// A batch delete goes straight to the store without making objects of its rows: every row the
+// predicate matches, or the first `limit` in the request's sort, each call one transaction.
+// The objects this context holds of the deleted rows leave it with their pending changes; a
+// second context learns it at refreshAllObjects, where its other objects take the stored values.
+TEST_F(ManagedStoreTest, BatchDeletesGoStraightToTheStoreAndTheirObjectsLeaveTheContext) {
+    std::vector<ValueDictionary> rows;
+    for (const auto& [key, count] : {std::pair<std::string, std::int64_t>{"a", 7}, {"b", 2}})
+        for (std::int64_t id = count; id >= 1; --id)  // stored against the order of the sort
+            rows.push_back(ValueDictionary{{"msgKey", Value(key)}, {"messageId", Value(id)}, {"createTime", Value(std::to_string(id))}});
+    ASSERT_EQ(context->executeBatchInsert("MessageInfo", rows), std::optional<std::size_t>(9));
+    auto held = [&](const std::string& key, std::int64_t id, const std::shared_ptr<NSManagedObjectContext>& in) {
+        auto request = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+        request->setPredicateWithFormat("msgKey = %@ and messageId = %@", key, id);
+        auto found = in->executeFetchRequest(*request);
+        return found && found->size() == 1 ? found->front() : nullptr;
+    };
+    auto first = held("a", 1, context), changed = held("a", 6, context), deleting = held("a", 7, context), kept = held("b", 1, context);
+    ASSERT_TRUE(first && changed && deleting && kept);
+    changed->setValue("content", std::string("unsaved"));
+    context->deleteObject(deleting);
+    auto reader = openContext(messageModel());
+    ASSERT_TRUE(reader);
+    auto elsewhere = held("a", 2, reader), otherRow = held("b", 2, reader);
+    ASSERT_TRUE(elsewhere && otherRow);
+
+    auto step = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    step->setPredicateWithFormat("msgKey = %@", std::string("a"));
+    step->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", true)});
+    step->setFetchLimit(3);
+    EXPECT_EQ(context->executeBatchDelete(*step), std::optional<std::size_t>(3));
+    EXPECT_EQ(ids(*page("a")), (std::vector<std::int64_t>{6, 5, 4})) << "the lowest three in the sort went (7 is being deleted)";
+    EXPECT_EQ(first->managedObjectContext(), nullptr);
+    EXPECT_EQ(changed->managedObjectContext(), context);
+    EXPECT_EQ(context->executeBatchDelete(*step), std::optional<std::size_t>(3));
+    EXPECT_EQ(changed->managedObjectContext(), nullptr) << "its row is gone, and its change with it";
+    EXPECT_TRUE(context->updatedObjects().empty());
+    EXPECT_EQ(changed->get<std::string>("content"), "unsaved") << "an object that left keeps what it held";
+    EXPECT_TRUE(context->hasChanges()) << "the pending deletion of a row still stored";
+    step->setFetchLimit(0);
+    EXPECT_EQ(context->executeBatchDelete(*step), std::optional<std::size_t>(1));
+    EXPECT_TRUE(context->deletedObjects().empty());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(context->executeBatchDelete(*step), std::optional<std::size_t>(0));
+    EXPECT_TRUE(context->save());
+    EXPECT_TRUE(ids(*page("a")).empty());
+    EXPECT_EQ(ids(*page("b")), (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(kept->managedObjectContext(), context);
+
+    // The second context: its object of a deleted row leaves at the refresh, the other one
+    // takes what the store holds now.
+    auto touch = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    touch->setPredicateWithFormat("msgKey = %@", std::string("b"));
+    ASSERT_EQ(context->executeBatchUpdate(*touch, ValueDictionary{{"content", Value(std::string("later"))}}), std::optional<std::size_t>(2));
+    EXPECT_EQ(elsewhere->managedObjectContext(), reader);
+    EXPECT_TRUE(reader->refreshAllObjects());
+    EXPECT_EQ(elsewhere->managedObjectContext(), nullptr);
+    EXPECT_EQ(otherRow->managedObjectContext(), reader);
+    EXPECT_EQ(otherRow->get<std::string>("content"), "later");
+
+    // Refused with nothing deleted: an unknown entity or key, a predicate that does not parse.
+    kelotest::ExpectProblem refused("NSManagedObjectContext:");
+    auto unknownKey = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    unknownKey->setPredicateWithFormat("nope = %@", std::string("b"));
+    auto unreadable = NSFetchRequest::fetchRequestWithEntityName("MessageInfo");
+    unreadable->setPredicateWithFormat("msgKey = = %@", std::string("b"));
+    for (const auto& bad : {NSFetchRequest::fetchRequestWithEntityName("Nope"), unknownKey, unreadable}) {
+        NSErrorPtr error;
+        EXPECT_FALSE(context->executeBatchDelete(*bad, &error));
+        EXPECT_TRUE(error);
+    }
+    EXPECT_EQ(ids(*page("b")), (std::vector<std::int64_t>{2, 1}));
+}
+
 // A private-queue context with a coordinator of its own works on its queue, off the main
 // thread (workers in the app), its connection following the queue from thread to thread; what
 // it saves is there for the main context.

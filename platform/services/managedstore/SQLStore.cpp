@@ -183,6 +183,10 @@ std::string SQLStore::whereClause(const StoreFetch& fetch, std::vector<Value>& p
         sql += " AND (" + fetch.where + ")";
         parameters.insert(parameters.end(), fetch.parameters.begin(), fetch.parameters.end());
     }
+    if (fetch.only) {
+        sql += " AND rowid IN (SELECT value FROM json_each(?))";
+        parameters.push_back(Value(jsonArray(*fetch.only)));
+    }
     return sql;
 }
 
@@ -331,6 +335,23 @@ std::optional<std::size_t> SQLStore::updateRows(const StoreFetch& fetch, const s
         parameters.push_back(values[i].second);
     }
     sql += whereClause(fetch, parameters);
+    return changeRows(sql, parameters, error);
+}
+
+std::optional<std::size_t> SQLStore::deleteRows(const StoreFetch& fetch, NSErrorPtr* error) {
+    const std::string table = quotedSQLName(fetch.entity->name());
+    std::vector<Value> parameters;
+    if (fetch.limit < 0) return changeRows("DELETE FROM " + table + whereClause(fetch, parameters), parameters, error);
+    // The first rows in the fetch's order (any, without one), a step along the index that serves
+    // it: no order of its own (by rowid) that would sort every matching row for each step.
+    std::string order = fetch.orderBy.empty() ? std::string() : " ORDER BY " + fetch.orderBy + "rowid";
+    std::string sql = "DELETE FROM " + table + " WHERE rowid IN (SELECT rowid FROM " + table + whereClause(fetch, parameters) +
+                      order + " LIMIT ?)";
+    parameters.push_back(Value(fetch.limit));
+    return changeRows(sql, parameters, error);
+}
+
+std::optional<std::size_t> SQLStore::changeRows(const std::string& sql, const std::vector<Value>& parameters, NSErrorPtr* error) {
     NSErrorPtr e;
     if (!statements_->run(sql, parameters, &e)) {
         logProblem("NSManagedObjectContext: saving failed: " + describeStoreError(e));

@@ -38,6 +38,7 @@ struct StoreFetch {
     std::vector<Value> parameters;
     std::string orderBy;  // "" or "a ASC, b DESC, "
     std::vector<std::int64_t> excluded;
+    std::optional<std::vector<std::int64_t>> only;  // these rows alone
     std::int64_t limit = -1;
 };
 
@@ -76,10 +77,15 @@ public:
     // how many rows changed.
     std::optional<std::size_t> updateRows(const StoreFetch& fetch, const std::vector<std::pair<int, Value>>& values,
                                           NSErrorPtr* error);
+    // Deletes the rows the fetch's filter matches, in one statement: every one (limit -1), or the
+    // first `limit` in its order (any, without one). How many went.
+    std::optional<std::size_t> deleteRows(const StoreFetch& fetch, NSErrorPtr* error);
 
 private:
     SQLStore() = default;
     std::string whereClause(const StoreFetch& fetch, std::vector<Value>& parameters) const;
+    // Runs an UPDATE or DELETE; how many rows it changed.
+    std::optional<std::size_t> changeRows(const std::string& sql, const std::vector<Value>& parameters, NSErrorPtr* error);
 
     std::shared_ptr<SQLiteDatabase> db_;
     std::unique_ptr<StatementCache> statements_;
