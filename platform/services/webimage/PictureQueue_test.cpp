@@ -71,15 +71,20 @@ public:
         load->client->loadDidReceiveResponse(
             std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(load->url), 200, std::move(fields)));
     }
-    // Offers `length` bytes: false when the client holds the load for room.
+    // Offers `length` bytes in pieces no larger than the buffer it hands them from, each asked
+    // for first: false when the client holds the load for room (the rest is not sent).
     static bool send(const LoadPtr& load, std::size_t length) {
-        static const std::vector<std::uint8_t> bytes(4 * kOneMiB, 0x5a);
-        if (!load->client || load->held) return false;
-        if (!load->client->loadShouldReceiveData(length, load->self)) {
-            load->held = true;
-            return false;
+        static const std::vector<std::uint8_t> bytes(256 * kOneKiB, 0x5a);
+        for (std::size_t left = length; left > 0;) {
+            const std::size_t piece = std::min(left, bytes.size());
+            if (!load->client || load->held) return false;
+            if (!load->client->loadShouldReceiveData(piece, load->self)) {
+                load->held = true;
+                return false;
+            }
+            load->client->loadDidReceiveBytes(bytes.data(), piece);
+            left -= piece;
         }
-        load->client->loadDidReceiveBytes(bytes.data(), length);
         return true;
     }
     static void finish(const LoadPtr& load) {
