@@ -6,7 +6,8 @@
 // once. A download gives way to a newer one that waits (for a place, or for room in
 // PicturesInFlight) when its body has made no progress for kStalledAfter, or has no declared
 // length and has held its place for kEndlessHoldsFor: a body near its end that trickles a byte
-// now and then, or one that never ends, holds neither a connection nor memory for long.
+// now and then, or one that never ends, holds neither a connection nor memory for long. A body
+// that keeps coming on a slow link is progress however slow the link: it keeps its place.
 // Thread-safe; times on the one clock (virtual in tests).
 
 #include <cstddef>
@@ -28,8 +29,10 @@ class PictureQueue : public NSObject {
 public:
     static constexpr double kStalledAfter = 10;
     static constexpr double kEndlessHoldsFor = 10;
-    // Fewer bytes than this are no progress (a byte now and then keeps a body stalled).
-    static constexpr std::size_t kProgressBytes = 4 * 1024;
+    // Fewer bytes than this in kStalledAfter are no progress: a byte now and then is a server
+    // holding the connection, while the slowest link that carries pictures brings thousands in
+    // that time (350 B/s: 3,500). No rate is asked of a body, only that it still comes.
+    static constexpr std::size_t kProgressBytes = 64;
 
     static std::shared_ptr<PictureQueue> shared();
 

@@ -1,7 +1,8 @@
 // Which picture downloads hold a connection, over a transport the test drives by hand on the
 // virtual clock: a view's download is cancelled when the view is reused, cancelled or gone,
 // and lets go of its place and its bytes; views' pictures go first; a body that stalls, or
-// trickles without a length, gives way to a newer picture after its time, and not before.
+// trickles without a length, gives way to a newer picture after its time, and not before, while
+// one on a slow link keeps coming and lands.
 
 #include "platform/services/webimage/PictureQueue.h"
 
@@ -14,10 +15,12 @@
 
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/PicturesInFlight.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "tests/support/LargeImages.h"
 #include "tests/support/NetworkTest.h"
 
 namespace picture_queue {
@@ -87,9 +90,34 @@ public:
         }
         return true;
     }
+    // Offers the next `length` bytes of `body` from `offset`, which moves on: false when held.
+    static bool sendFrom(const LoadPtr& load, const NSData& body, std::size_t& offset, std::size_t length) {
+        length = std::min(length, body.length() - offset);
+        if (!load->client || load->held) return false;
+        if (!load->client->loadShouldReceiveData(length, load->self)) {
+            load->held = true;
+            return false;
+        }
+        load->client->loadDidReceiveBytes(body.bytes() + offset, length);
+        offset += length;
+        return true;
+    }
     static void finish(const LoadPtr& load) {
         auto client = std::move(load->client);
         if (client) client->loadDidFinish();
+    }
+    // Ends the load as the transport fails it.
+    static void fail(const LoadPtr& load, long code) {
+        auto client = std::move(load->client);
+        if (client) client->loadDidFail(NSError::errorWithDomain(NSURLErrorDomain, code, "hand transport"));
+    }
+    // Every load of the path, oldest first (a picture asked again has several).
+    std::vector<LoadPtr> loadsOf(const std::string& path) const {
+        std::vector<LoadPtr> found;
+        for (const auto& load : loads) {
+            if (load->url == kHost + path) found.push_back(load);
+        }
+        return found;
     }
 
     std::vector<LoadPtr> loads;
@@ -98,6 +126,8 @@ public:
 struct Outcome {
     int calls = 0;
     NSErrorPtr error;
+    std::shared_ptr<UIImage> image;
+    double landedAt = -1;  // on the virtual clock, when an image landed
 };
 
 class PictureQueueTest : public kelotest::NetworkTest {
@@ -129,11 +159,13 @@ protected:
     }
     void show(const std::shared_ptr<UIImageView>& view, const std::string& path, Outcome* outcome = nullptr) {
         UIImageView_WebCache::setImageWithURL(view, kHost + path, nullptr, 0,
-                                              [outcome](const std::shared_ptr<UIImage>&, const NSErrorPtr& error,
+                                              [outcome](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                                         ImageCacheType, const std::string&) {
                                                   if (!outcome) return;
                                                   ++outcome->calls;
                                                   outcome->error = error;
+                                                  outcome->image = image;
+                                                  if (image) outcome->landedAt = platform::VirtualClock::elapsed();
                                               });
     }
     static std::size_t running() { return platform::PictureQueue::shared()->running(kHostKey); }
@@ -325,6 +357,56 @@ TEST_F(PictureQueueTest, StalledBodiesGiveWayToANewerBodyWaitingForRoom) {
     EXPECT_FALSE(newer->held);
     EXPECT_TRUE(HandTransport::send(newer, 300 * kOneKiB));
     UIImageView_WebCache::cancelCurrentImageLoad(other);
+}
+
+// A slow link: each body comes at 350 B/s, and twelve pictures are on screen, six at a time on
+// the host. Every body keeps coming, slower than a few KiB in the stall time, so none gives
+// way, and each lands at about its bytes / the rate after it started: the first six by then,
+// the next six by twice that.
+TEST_F(PictureQueueTest, OnASlowLinkEveryPictureOnScreenLandsAtItsBytesOverTheRate) {
+    constexpr std::size_t kBytesPerTick = 35;  // 350 B/s in tenths of a second
+    const NSData png = kelotest::noisePNG(40, 40);
+    const double oneBody = static_cast<double>(png.length()) / (kBytesPerTick * 10);
+    ASSERT_GT(oneBody, 1.3 * platform::PictureQueue::kStalledAfter) << "each body takes longer than the stall time";
+    constexpr int kPictures = 12;
+    struct Row {
+        std::string path;
+        std::shared_ptr<UIImageView> view;
+        Outcome outcome;
+        std::size_t sent = 0;
+        double startedAt = -1;
+    };
+    std::vector<Row> rows(kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        rows[i].path = "/slow/" + std::to_string(i) + ".png";
+        rows[i].view = row(rows[i].path, &rows[i].outcome);
+    }
+    const double start = platform::VirtualClock::elapsed();
+    while (platform::VirtualClock::elapsed() - start < 2 * oneBody + 1) {
+        for (auto& r : rows) {
+            auto load = transport->load(r.path);
+            if (!load || !load->client) continue;
+            if (r.startedAt < 0) {
+                r.startedAt = platform::VirtualClock::elapsed();
+                HandTransport::respond(load, png.length());
+            }
+            HandTransport::sendFrom(load, png, r.sent, kBytesPerTick);
+            if (r.sent == png.length()) HandTransport::finish(load);
+        }
+        advance(0.1);
+        runUntilIdle();
+    }
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(transport->load(r.path)->cancelled) << "it never gave way";
+        ASSERT_TRUE(r.outcome.image) << (r.outcome.error ? r.outcome.error->code() : 0);
+        EXPECT_EQ(r.outcome.calls, 1);
+        EXPECT_EQ(r.view->image(), r.outcome.image);
+        EXPECT_LE(r.outcome.landedAt - r.startedAt, oneBody + 0.3);
+        EXPECT_LE(r.outcome.landedAt - start, 2 * oneBody + 0.6);
+    }
+    EXPECT_EQ(running(), 0u);
+    EXPECT_EQ(inFlight(), 0u);
 }
 
 }  // namespace picture_queue
