@@ -2,7 +2,8 @@
 // virtual clock: a view's download is cancelled when the view is reused, cancelled or gone,
 // and lets go of its place and its bytes; views' pictures go first; a body that stalls, or
 // trickles without a length, gives way to a newer picture after its time, and not before, while
-// one on a slow link keeps coming and lands.
+// one on a slow link keeps coming and lands; a picture cut while its view shows it is asked
+// again.
 
 #include "platform/services/webimage/PictureQueue.h"
 
@@ -407,6 +408,90 @@ TEST_F(PictureQueueTest, OnASlowLinkEveryPictureOnScreenLandsAtItsBytesOverTheRa
     }
     EXPECT_EQ(running(), 0u);
     EXPECT_EQ(inFlight(), 0u);
+}
+
+// A picture cut on its way (-1005) while its view still shows it is asked again 2 s later, then
+// 4 s after a second cut, and lands, the completion hearing each outcome; the same when the
+// screen set the same URL twice. Nothing asks again for a view that went, was reused for
+// another picture or cancelled, nor for a picture the server refused (-1011).
+TEST_F(PictureQueueTest, APictureCutWhileItsViewShowsItIsAskedAgainWithABackoff) {
+    enum class Then { Shows, Gone, Reused, Cancelled };
+    const struct {
+        const char* what;
+        bool setTwice;
+        long failure;
+        Then then;
+        bool askedAgain;
+    } cases[] = {
+        {"cut, still shown", false, NSURLErrorNetworkConnectionLost, Then::Shows, true},
+        {"set twice, cut, still shown", true, NSURLErrorNetworkConnectionLost, Then::Shows, true},
+        {"cut, the view gone", false, NSURLErrorNetworkConnectionLost, Then::Gone, false},
+        {"cut, the view reused", false, NSURLErrorNetworkConnectionLost, Then::Reused, false},
+        {"cut, the load cancelled", false, NSURLErrorNetworkConnectionLost, Then::Cancelled, false},
+        {"refused by the server, still shown", false, NSURLErrorBadServerResponse, Then::Shows, false},
+    };
+    const NSData png = kelotest::noisePNG(8, 8);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kelotest::resetRunLoopState();
+        const std::string path = "/cut/" + std::to_string(n++) + ".png";
+        Outcome outcome;
+        auto view = row(path, &outcome);
+        if (c.setTwice) show(view, path, &outcome);
+        auto cut = [&](const HandTransport::LoadPtr& load, long code) {
+            std::size_t sent = 0;
+            HandTransport::respond(load, png.length());
+            HandTransport::sendFrom(load, png, sent, png.length() / 2);
+            HandTransport::fail(load, code);
+            runUntilIdle();
+        };
+        ASSERT_FALSE(transport->loadsOf(path).empty());
+        const std::size_t before = transport->loadsOf(path).size();
+        cut(transport->loadsOf(path).back(), c.failure);
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), c.failure);
+        EXPECT_EQ(running(), 0u);
+
+        if (c.then == Then::Gone) view.reset();
+        if (c.then == Then::Reused) show(view, "/cut/other.png");
+        if (c.then == Then::Cancelled) UIImageView_WebCache::cancelCurrentImageLoad(view);
+        advance(1.95);
+        runUntilIdle();
+        EXPECT_EQ(transport->loadsOf(path).size(), before);
+        advance(0.1);
+        runUntilIdle();
+        EXPECT_EQ(transport->loadsOf(path).size(), before + (c.askedAgain ? 1 : 0));
+        if (c.askedAgain) {
+            cut(transport->loadsOf(path).back(), NSURLErrorNetworkConnectionLost);
+            EXPECT_EQ(outcome.calls, 2);
+            advance(3.9);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before + 1) << "the second time after 4 s";
+            advance(0.2);
+            runUntilIdle();
+            ASSERT_EQ(transport->loadsOf(path).size(), before + 2);
+            auto load = transport->loadsOf(path).back();
+            std::size_t sent = 0;
+            HandTransport::respond(load, png.length());
+            HandTransport::sendFrom(load, png, sent, png.length());
+            HandTransport::finish(load);
+            runUntilIdle();
+            EXPECT_EQ(outcome.calls, 3);
+            ASSERT_TRUE(outcome.image);
+            EXPECT_EQ(view->image(), outcome.image);
+            advance(130);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before + 2) << "landed: nothing asks again";
+        } else {
+            advance(130);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before);
+            EXPECT_EQ(outcome.calls, 1);
+        }
+        if (view) UIImageView_WebCache::cancelCurrentImageLoad(view);
+    }
 }
 
 }  // namespace picture_queue

@@ -21,8 +21,9 @@ NSErrorPtr imageError(long code, const std::string& description) {
     return NSError::errorWithDomain(NSURLErrorDomain, code, description);
 }
 
-// Failures that say nothing about the URL itself: asking again later may work.
-bool isTransient(const NSErrorPtr& error) {
+}  // namespace
+
+bool WebImageManager::isPassingFailure(const NSErrorPtr& error) {
     if (!error || error->domain() != NSURLErrorDomain) return false;
     switch (error->code()) {
         case NSURLErrorCancelled:
@@ -35,6 +36,8 @@ bool isTransient(const NSErrorPtr& error) {
             return false;
     }
 }
+
+namespace {
 
 // A body is counted ahead of what it holds by this much at a time.
 constexpr std::size_t kBodyStep = 256 * 1024;
@@ -318,7 +321,7 @@ void WebImageManager::decode(std::shared_ptr<const NSData> body, const std::stri
 
 void WebImageManager::decoded(const std::shared_ptr<UIImage>& image, const NSErrorPtr& failure, const std::string& url,
                               const Reply& reply) {
-    if (failure && isTransient(failure)) {
+    if (failure && isPassingFailure(failure)) {
         reply(nullptr, failure, ImageCacheType::None, url);
         return;
     }
