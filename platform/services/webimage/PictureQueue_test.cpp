@@ -3,7 +3,7 @@
 // and lets go of its place and its bytes; views' pictures go first; a body that stalls, or
 // trickles without a length, gives way to a newer picture after its time, and not before, while
 // one on a slow link keeps coming and lands; a picture cut while its view shows it is asked
-// again.
+// again; a host that serves more than pictures keeps places for its other loads and the user.
 
 #include "platform/services/webimage/PictureQueue.h"
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/graphics/UIImage.h"
@@ -492,6 +493,44 @@ TEST_F(PictureQueueTest, APictureCutWhileItsViewShowsItIsAskedAgainWithABackoff)
         }
         if (view) UIImageView_WebCache::cancelCurrentImageLoad(view);
     }
+}
+
+// A host that serves more than pictures (an API request went there) keeps connections for its
+// other loads and one more for the user's next request: with a long poll and another request
+// under way, pictures hold 6 - 2 - 1 places; when the request ends, a picture that waited
+// takes its place. A host that serves only pictures gives them all six.
+TEST_F(PictureQueueTest, AHostThatServesMoreThanPicturesKeepsPlacesForItsOtherLoads) {
+    const auto apiLoad = [](const std::string& path) {
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(kHost + path));
+        return platform::startURLLoad(request, std::make_shared<platform::CollectingLoadClient>(
+                                                   [](NSHTTPURLResponsePtr, std::optional<NSData>, NSErrorPtr) {}));
+    };
+    apiLoad("/push/poll");
+    apiLoad("/V3/order/list");
+    EXPECT_EQ(platform::otherLoadsToHost(kHostKey), 2u);
+    std::vector<std::shared_ptr<UIImageView>> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(row("/api-host/" + std::to_string(i) + ".png"));
+    EXPECT_EQ(running(), 3u);
+    EXPECT_EQ(platform::PictureQueue::shared()->waiting(), 3u);
+
+    HandTransport::finish(transport->load("/V3/order/list"));
+    EXPECT_EQ(platform::otherLoadsToHost(kHostKey), 1u);
+    runUntilIdle();
+    EXPECT_EQ(running(), 4u) << "the request's place went to a picture";
+    EXPECT_TRUE(transport->started("/api-host/3.png"));
+    EXPECT_FALSE(transport->started("/api-host/4.png"));
+
+    // Another host, pictures only.
+    std::vector<std::shared_ptr<UIImageView>> others;
+    for (int i = 0; i < 7; ++i) {
+        auto view = alloc<UIImageView>();
+        view->init();
+        UIImageView_WebCache::setImageWithURL(view, "http://cdn.example/" + std::to_string(i) + ".png");
+        others.push_back(view);
+    }
+    EXPECT_EQ(platform::PictureQueue::shared()->running("cdn.example:80"), 6u);
+    for (auto& view : rows) UIImageView_WebCache::cancelCurrentImageLoad(view);
+    for (auto& view : others) UIImageView_WebCache::cancelCurrentImageLoad(view);
 }
 
 }  // namespace picture_queue

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/foundation/net/ReplyBody.h"
@@ -166,9 +167,7 @@ private:
 // What shares a host's connections.
 std::string connectionHost(const std::string& url) {
     auto parsed = NSURL::URLWithString(url);
-    if (!parsed) return url;
-    const bool secure = parsed->scheme().value_or("") == "https";
-    return parsed->host().value_or("") + ":" + std::to_string(parsed->port().value_or(secure ? 443 : 80));
+    return parsed ? platform::connectionHostKey(*parsed) : url;
 }
 
 class PictureDownload : public WebImageOperation {
