@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kelotest {
 
 RawPeer::RawPeer(std::string reply) : LoopbackPort(true), reply_(std::move(reply)) {
@@ -41,6 +43,78 @@ void RawPeer::serve() {
         ::close(connection);
         ++connections_;
     }
+}
+
+namespace {
+
+bool sendAll(int connection, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+KeepAlivePeer::KeepAlivePeer(Answerer answerer) : LoopbackPort(true), answerer_(std::move(answerer)) {
+    thread_ = std::thread([this] { accept(); });
+}
+
+KeepAlivePeer::~KeepAlivePeer() {
+    stopping_ = true;
+    thread_.join();
+}
+
+std::vector<std::string> KeepAlivePeer::paths() const {
+    std::lock_guard lock(mutex_);
+    return paths_;
+}
+
+void KeepAlivePeer::accept() {
+    while (!stopping_) {
+        pollfd listening{socket(), POLLIN, 0};
+        if (::poll(&listening, 1, 20) <= 0) continue;
+        int connection = ::accept(socket(), nullptr, nullptr);
+        if (connection < 0) continue;
+        ++connections_;
+        served_.emplace_back([this, connection] { serve(connection); });
+    }
+    for (auto& thread : served_) thread.join();
+}
+
+void KeepAlivePeer::serve(int connection) {
+    std::string pending;  // read past the last request's head
+    std::string beforeNext;
+    char buffer[4096];
+    while (!stopping_) {
+        const std::size_t end = pending.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 20) <= 0) continue;
+            ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        // "GET /path HTTP/1.1": the path; the requests sent here carry no body.
+        const std::string head = pending.substr(0, end);
+        pending.erase(0, end + 4);
+        const std::size_t from = head.find(' ') + 1;
+        const std::string path = head.substr(from, head.find(' ', from) - from);
+        {
+            std::lock_guard lock(mutex_);
+            paths_.push_back(path);
+        }
+        Answer answer = answerer_(path);
+        bool written = sendAll(connection, std::exchange(beforeNext, answer.beforeNext));
+        for (const auto& bytes : answer.writes) written = written && sendAll(connection, bytes);
+        if (!written) break;
+    }
+    ::shutdown(connection, SHUT_RDWR);
+    ::close(connection);
 }
 
 }  // namespace kelotest

@@ -242,6 +242,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         int redirects = 0;
         bool redirecting = false;  // the reply is a redirect to follow: its body is not read
         bool held = false;         // its client holds it (loadShouldReceiveData)
+        bool freshConnection = false;  // sent again on a new connection (goesAgainOnNewConnection)
         curl_off_t lastDown = 0, lastUp = 0;
         std::shared_ptr<URLLoadClient> client;
         std::mutex clientMutex;
@@ -622,6 +623,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         curlLibrary().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curlLibrary().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curlLibrary().easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+        if (t.freshConnection) curlLibrary().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         {
             std::lock_guard lock(mutex);
             if (!extraRoots.empty()) {
@@ -824,6 +826,12 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
                 return;
             }
         }
+        if (goesAgainOnNewConnection(t, code)) {
+            release(t);
+            t.freshConnection = true;
+            restart(transfer);
+            return;
+        }
         long failCode = t.failCode;
         if (code == CURLE_OK && !t.responseSent && !sendResponse(t)) failCode = t.failCode;
         std::string detail = code == CURLE_OK ? std::string() : curlLibrary().easy_strerror(code);
@@ -851,6 +859,26 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         }
         t.request = std::get<NSURLRequestPtr>(hop);
         ++t.redirects;
+        restart(transfer);
+    }
+
+    // A reply that could not be read as one at all, on a connection an earlier reply left open:
+    // what was read may be the rest of that reply, a body longer than it declared (libcurl
+    // closes a connection when the rest comes with the body, not when it comes later). libcurl
+    // has closed the connection; a request that may be repeated goes once more on a new one.
+    static bool goesAgainOnNewConnection(Transfer& t, CURLcode code) {
+        if (t.freshConnection || t.responseSent || t.failCode != 0) return false;
+        if (code != CURLE_UNSUPPORTED_PROTOCOL && code != CURLE_WEIRD_SERVER_REPLY) return false;
+        const std::string& method = t.request->HTTPMethod();
+        if (method != "GET" && method != "HEAD") return false;
+        long connects = 0;
+        curlLibrary().easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects);
+        return connects == 0;
+    }
+
+    // Sends the transfer's request again, from its first byte (its handle released).
+    void restart(const std::shared_ptr<Transfer>& transfer) {
+        Transfer& t = *transfer;
         t.responseHeaders.clear();
         t.responseSent = false;
         t.redirecting = false;

@@ -10,6 +10,7 @@
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/CurlEngine.h"
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/ReplyBody.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/net/URLError.h"
@@ -58,6 +59,30 @@ void CollectingLoadClient::end(std::optional<NSData> body, NSErrorPtr error) {
     if (auto completion = std::move(completion_)) completion(std::move(response_), std::move(body), std::move(error));
 }
 
+void ForwardingLoadClient::loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) {
+    client_->loadDidReceiveResponse(response);
+}
+
+void ForwardingLoadClient::loadDidReceiveData(const NSData& chunk) { client_->loadDidReceiveData(chunk); }
+
+void ForwardingLoadClient::loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) {
+    client_->loadDidReceiveBytes(bytes, length);
+}
+
+bool ForwardingLoadClient::loadShouldReceiveData(std::size_t length, const std::weak_ptr<URLLoad>& load) {
+    return client_->loadShouldReceiveData(length, load);
+}
+
+void ForwardingLoadClient::loadDidFinish() {
+    client_->loadDidFinish();
+    loadEnded();
+}
+
+void ForwardingLoadClient::loadDidFail(const NSErrorPtr& error) {
+    client_->loadDidFail(error);
+    loadEnded();
+}
+
 namespace {
 
 class HeldLoad;
@@ -87,34 +112,16 @@ constinit WorkCounter loadsCounted;
 // that a reply's next step is there before the count drops), or until the transport lets its
 // client go without an end (a cancelled load). Callers hold the load itself only weakly, so
 // the count lives with the client.
-class CountedLoadClient : public URLLoadClient {
+class CountedLoadClient final : public ForwardingLoadClient {
 public:
     CountedLoadClient(std::shared_ptr<URLLoadClient> client, std::shared_ptr<WorkCounter::Token> token)
-        : client_(std::move(client)), token_(std::move(token)) {}
-
-    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override { client_->loadDidReceiveResponse(response); }
-    void loadDidReceiveData(const NSData& chunk) override { client_->loadDidReceiveData(chunk); }
-    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override {
-        client_->loadDidReceiveBytes(bytes, length);
-    }
-    bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<URLLoad>& load) override {
-        return client_->loadShouldReceiveData(length, load);
-    }
-    void loadDidFinish() override {
-        client_->loadDidFinish();
-        closeAfterMainQueue();
-    }
-    void loadDidFail(const NSErrorPtr& error) override {
-        client_->loadDidFail(error);
-        closeAfterMainQueue();
-    }
+        : ForwardingLoadClient(std::move(client)), token_(std::move(token)) {}
 
 private:
-    void closeAfterMainQueue() {
+    void loadEnded() override {
         dispatch_async(dispatch_get_main_queue(), [token = token_] { token->close(); });
     }
 
-    std::shared_ptr<URLLoadClient> client_;
     std::shared_ptr<WorkCounter::Token> token_;
 };
 
@@ -219,6 +226,7 @@ void unregisterURLTransport(const std::shared_ptr<URLTransport>& transport) {
 
 std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
     NSURLRequestPtr request = prepareRequestForLoading(*original);
+    client = countedToHost(*request, std::move(client));
     return startCounted(*request, std::move(client), [&](std::shared_ptr<URLLoadClient> counted) {
         if (!isNetworkReachable()) return failSoon(std::move(counted), urlError(NSURLErrorNotConnectedToInternet, request->URL()));
         return startPreparedLoad(LoadRoute::Transports, request, std::move(counted));
@@ -227,6 +235,7 @@ std::shared_ptr<URLLoad> startURLLoad(const NSURLRequestPtr& original, std::shar
 
 std::shared_ptr<URLLoad> startNetworkLoad(const NSURLRequestPtr& original, std::shared_ptr<URLLoadClient> client) {
     NSURLRequestPtr request = prepareRequestForLoading(*original);
+    client = countedToHost(*request, std::move(client));
     return startCounted(*request, std::move(client), [&](std::shared_ptr<URLLoadClient> counted) {
         return startPreparedLoad(LoadRoute::Network, request, std::move(counted));
     });
@@ -379,6 +388,7 @@ void resetURLLoading() {
     setKindDeadlinesForTesting(0, 0);
     cancelNetworkLoads();
     ScriptedTransport::shared()->reset();
+    resetHostLoads();
 }
 
 }  // namespace platform

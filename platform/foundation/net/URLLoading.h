@@ -20,7 +20,8 @@
 namespace platform {
 
 // The transport opens at most this many connections to one host; further loads to it wait in
-// its line. Queues above it that must leave room (pictures, repeated requests) count against it.
+// its line. Queues above it that must leave room (pictures, repeated requests) count against it
+// (the loads to a host that are not media downloads: HostLoads.h).
 inline constexpr std::size_t kConnectionsPerHost = 6;
 
 class ReplyBody;
@@ -67,6 +68,26 @@ private:
     NSHTTPURLResponsePtr response_;
     std::unique_ptr<ReplyBody> body_;
     bool refused_ = false;  // the system refused the body's memory
+};
+
+// Hands every event on to another client, then, after its finish or failure, calls
+// loadEnded(): the base of the clients that count a load while it is under way.
+class ForwardingLoadClient : public URLLoadClient {
+public:
+    explicit ForwardingLoadClient(std::shared_ptr<URLLoadClient> client) : client_(std::move(client)) {}
+
+    void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override;
+    void loadDidReceiveData(const NSData& chunk) override;
+    void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override;
+    bool loadShouldReceiveData(std::size_t length, const std::weak_ptr<URLLoad>& load) override;
+    void loadDidFinish() override;
+    void loadDidFail(const NSErrorPtr& error) override;
+
+protected:
+    virtual void loadEnded() = 0;
+
+private:
+    const std::shared_ptr<URLLoadClient> client_;
 };
 
 // A load under way. After cancel() the transport starts no further event; one that is already

@@ -398,6 +398,47 @@ TEST_F(URLLoadingBoundsTest, TransportFailuresGetTheirOwnCodes) {
     EXPECT_EQ(ftp->description(), "不支持的URL");
 }
 
+// A reply whose body runs past its declared length on a connection kept open, the rest coming
+// with the body, by a write of its own, or only once the next request on that connection was
+// sent: the rest is never read as the next reply, and the requests after it get their own.
+TEST_F(URLLoadingBoundsTest, ABodyLongerThanItsLengthLeavesTheRepliesAfterItWhole) {
+    enum class Rest { WithTheBody, InAWriteOfItsOwn, BeforeTheNextReply };
+    const struct {
+        const char* what;
+        Rest rest;
+    } cases[] = {
+        {"the rest with the body", Rest::WithTheBody},
+        {"the rest in a write of its own", Rest::InAWriteOfItsOwn},
+        {"the rest just before the next reply", Rest::BeforeTheNextReply},
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5\r\n\r\n";
+    const std::string rest = "6789 and more that is no reply";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kelotest::KeepAlivePeer peer([&](const std::string& path) {
+            kelotest::KeepAlivePeer::Answer answer;
+            if (path == "/long.png") {
+                if (c.rest == Rest::WithTheBody) answer.writes = {head + "12345" + rest};
+                if (c.rest == Rest::InAWriteOfItsOwn) answer.writes = {head + "12345", rest};
+                if (c.rest == Rest::BeforeTheNextReply) answer = {{head + "12345"}, rest};
+                return answer;
+            }
+            const std::string body = "reply to " + path;
+            answer.writes = {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+            return answer;
+        });
+        auto first = load(requestTo(peer.url("/long.png"), URLRequestKind::Media));
+        EXPECT_EQ(first->code(), 0);
+        EXPECT_EQ(first->body, "12345");
+        for (const char* path : {"/next/1.png", "/next/2.png", "/V3/config"}) {
+            auto next = load(requestTo(peer.url(path), URLRequestKind::Media));
+            EXPECT_EQ(next->code(), 0) << path;
+            EXPECT_EQ(next->body, std::string("reply to ") + path);
+        }
+        EXPECT_EQ(peer.paths().front(), "/long.png");
+    }
+}
+
 TEST(URLErrorTextTest, DescriptionsAreThePhonesInItsLanguage) {
     struct Row {
         long code;

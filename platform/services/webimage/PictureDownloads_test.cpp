@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/net/NSURL.h"
+#include "platform/foundation/net/URLLoading.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/PicturesInFlight.h"
 #include "platform/services/webimage/WebImageManager.h"
@@ -203,6 +205,47 @@ TEST_F(PictureDownloadsTest, SeveralBodiesWithoutLengthAtOnceStayWithinTheLimit)
     EXPECT_LE(inFlight->peak(), 24 * kDownloadMiB + kWebImageMaximumLength);
     EXPECT_EQ(inFlight->inFlight(), 0u);
     EXPECT_EQ(inFlight->waiting(), 0u);
+}
+
+// Pictures from the API's own host (the operator serves its files there): after an API
+// request and with a long poll waiting there, six pictures on one screen stall after their
+// first bytes; then a tap: its request reaches the server within a second, since the pictures
+// leave the poll its connection and the user one more.
+TEST_F(PictureDownloadsTest, StalledPicturesFromTheAPIHostLeaveATapItsConnection) {
+    const auto apiLoad = [this](const std::string& path, bool* ended) {
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(peer.url(path)));
+        return platform::startURLLoad(request, std::make_shared<platform::CollectingLoadClient>(
+                                                   [ended](NSHTTPURLResponsePtr, std::optional<NSData>, NSErrorPtr) {
+                                                       if (ended) *ended = true;
+                                                   }));
+    };
+    bool configured = false;
+    apiLoad("/small/100.png", &configured);
+    ASSERT_TRUE(runUntil([&] { return configured; }));
+    auto poll = apiLoad("/held/100.png", nullptr);
+    ASSERT_TRUE(runUntil([&] { return gate.arrivedNow() == 1; })) << "the long poll waits at the server";
+
+    constexpr int kPictures = 6;
+    std::vector<Outcome> pictures(kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        WebImageManager::sharedManager()->downloadImageWithURL(
+            peer.url("/stalled/" + std::to_string(i) + ".png"), WebImageHighPriority,
+            [&outcome = pictures[i]](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, ImageCacheType,
+                                     const std::string&) { outcome = {true, image, error}; });
+    }
+    const std::size_t running = platform::kConnectionsPerHost - 2;
+    ASSERT_TRUE(runUntil([&] { return gate.arrivedNow() >= 1 + running; })) << gate.arrivedNow() - 1 << " stalled";
+
+    const std::size_t asked = peer.requestCount();
+    bool tapped = false;
+    apiLoad("/small/101.png", &tapped);
+    EXPECT_TRUE(runUntil([&] { return peer.requestCount() > asked; }, 1)) << "the tap's request reached the server";
+    EXPECT_TRUE(runUntil([&] { return tapped; }));
+    EXPECT_EQ(gate.arrivedNow(), 1 + running) << "no picture took the tap's place";
+
+    gate.letThrough();
+    ASSERT_TRUE(runUntil([&] { return std::all_of(pictures.begin(), pictures.end(), [](const Outcome& o) { return o.done; }); }));
+    poll->cancel();
 }
 
 }  // namespace picture_downloads

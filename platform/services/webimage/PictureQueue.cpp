@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/URLLoading.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
@@ -30,6 +31,10 @@ public:
 
 std::shared_ptr<PictureQueue> PictureQueue::shared() { return Singleton<PictureQueue>::shared(); }
 
+PictureQueue::~PictureQueue() {
+    if (watching_) stopObservingOtherLoadEnds(watchId_);
+}
+
 PictureQueue::EntryPtr PictureQueue::entry(std::string host, bool highPriority) {
     auto entry = std::make_shared<Entry>();
     entry->host = std::move(host);
@@ -39,6 +44,7 @@ PictureQueue::EntryPtr PictureQueue::entry(std::string host, bool highPriority) 
 
 void PictureQueue::enqueue(const EntryPtr& entry, Start start, GiveWay giveWay) {
     if (!entry) return;
+    watchOtherLoads();
     Moves moves;
     {
         std::lock_guard lock(mutex_);
@@ -150,7 +156,7 @@ PictureQueue::Moves PictureQueue::movesLocked() {
             const EntryPtr entry = *it;
             const auto onHost = std::count_if(running_.begin(), running_.end(),
                                               [&](const EntryPtr& e) { return e->host == entry->host; });
-            if (static_cast<std::size_t>(onHost) >= platform::kConnectionsPerHost) {
+            if (static_cast<std::size_t>(onHost) >= placesOn(entry->host)) {
                 ++it;
                 continue;
             }
@@ -190,6 +196,31 @@ PictureQueue::Moves PictureQueue::movesLocked() {
     }
     moves.checkAt = checkAt;
     return moves;
+}
+
+std::size_t PictureQueue::placesOn(const std::string& host) {
+    const std::size_t kept = otherLoadsToHost(host) + (hostServesOtherLoads(host) ? kUserShare : 0);
+    return kept >= kConnectionsPerHost ? 0 : kConnectionsPerHost - kept;
+}
+
+void PictureQueue::watchOtherLoads() {
+    if (watching_.exchange(true)) return;
+    std::weak_ptr<PictureQueue> weak = self<PictureQueue>();
+    watchId_ = observeOtherLoadEnds([weak](const std::string& host) {
+        if (auto queue = weak.lock()) queue->otherLoadEnded(host);
+    });
+}
+
+void PictureQueue::otherLoadEnded(const std::string& host) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::none_of(waiting_.begin(), waiting_.end(), [&](const EntryPtr& e) { return e->host == host; })) return;
+    }
+    // On the main queue, as the other checks: the load ended on the transport's thread.
+    std::weak_ptr<PictureQueue> weak = self<PictureQueue>();
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        if (auto queue = weak.lock()) queue->check();
+    });
 }
 
 void PictureQueue::carryOut(Moves moves) {

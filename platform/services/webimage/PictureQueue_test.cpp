@@ -1,7 +1,9 @@
 // Which picture downloads hold a connection, over a transport the test drives by hand on the
 // virtual clock: a view's download is cancelled when the view is reused, cancelled or gone,
 // and lets go of its place and its bytes; views' pictures go first; a body that stalls, or
-// trickles without a length, gives way to a newer picture after its time, and not before.
+// trickles without a length, gives way to a newer picture after its time, and not before, while
+// one on a slow link keeps coming and lands; a picture cut while its view shows it is asked
+// again; a host that serves more than pictures keeps places for its other loads and the user.
 
 #include "platform/services/webimage/PictureQueue.h"
 
@@ -12,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/URLLoading.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/services/webimage/PicturesInFlight.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/controls/UIImageView.h"
+#include "tests/support/LargeImages.h"
 #include "tests/support/NetworkTest.h"
 
 namespace picture_queue {
@@ -71,20 +76,50 @@ public:
         load->client->loadDidReceiveResponse(
             std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(load->url), 200, std::move(fields)));
     }
-    // Offers `length` bytes: false when the client holds the load for room.
+    // Offers `length` bytes in pieces no larger than the buffer it hands them from, each asked
+    // for first: false when the client holds the load for room (the rest is not sent).
     static bool send(const LoadPtr& load, std::size_t length) {
-        static const std::vector<std::uint8_t> bytes(4 * kOneMiB, 0x5a);
+        static const std::vector<std::uint8_t> bytes(256 * kOneKiB, 0x5a);
+        for (std::size_t left = length; left > 0;) {
+            const std::size_t piece = std::min(left, bytes.size());
+            if (!load->client || load->held) return false;
+            if (!load->client->loadShouldReceiveData(piece, load->self)) {
+                load->held = true;
+                return false;
+            }
+            load->client->loadDidReceiveBytes(bytes.data(), piece);
+            left -= piece;
+        }
+        return true;
+    }
+    // Offers the next `length` bytes of `body` from `offset`, which moves on: false when held.
+    static bool sendFrom(const LoadPtr& load, const NSData& body, std::size_t& offset, std::size_t length) {
+        length = std::min(length, body.length() - offset);
         if (!load->client || load->held) return false;
         if (!load->client->loadShouldReceiveData(length, load->self)) {
             load->held = true;
             return false;
         }
-        load->client->loadDidReceiveBytes(bytes.data(), length);
+        load->client->loadDidReceiveBytes(body.bytes() + offset, length);
+        offset += length;
         return true;
     }
     static void finish(const LoadPtr& load) {
         auto client = std::move(load->client);
         if (client) client->loadDidFinish();
+    }
+    // Ends the load as the transport fails it.
+    static void fail(const LoadPtr& load, long code) {
+        auto client = std::move(load->client);
+        if (client) client->loadDidFail(NSError::errorWithDomain(NSURLErrorDomain, code, "hand transport"));
+    }
+    // Every load of the path, oldest first (a picture asked again has several).
+    std::vector<LoadPtr> loadsOf(const std::string& path) const {
+        std::vector<LoadPtr> found;
+        for (const auto& load : loads) {
+            if (load->url == kHost + path) found.push_back(load);
+        }
+        return found;
     }
 
     std::vector<LoadPtr> loads;
@@ -93,6 +128,8 @@ public:
 struct Outcome {
     int calls = 0;
     NSErrorPtr error;
+    std::shared_ptr<UIImage> image;
+    double landedAt = -1;  // on the virtual clock, when an image landed
 };
 
 class PictureQueueTest : public kelotest::NetworkTest {
@@ -124,11 +161,13 @@ protected:
     }
     void show(const std::shared_ptr<UIImageView>& view, const std::string& path, Outcome* outcome = nullptr) {
         UIImageView_WebCache::setImageWithURL(view, kHost + path, nullptr, 0,
-                                              [outcome](const std::shared_ptr<UIImage>&, const NSErrorPtr& error,
+                                              [outcome](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                                         ImageCacheType, const std::string&) {
                                                   if (!outcome) return;
                                                   ++outcome->calls;
                                                   outcome->error = error;
+                                                  outcome->image = image;
+                                                  if (image) outcome->landedAt = platform::VirtualClock::elapsed();
                                               });
     }
     static std::size_t running() { return platform::PictureQueue::shared()->running(kHostKey); }
@@ -320,6 +359,178 @@ TEST_F(PictureQueueTest, StalledBodiesGiveWayToANewerBodyWaitingForRoom) {
     EXPECT_FALSE(newer->held);
     EXPECT_TRUE(HandTransport::send(newer, 300 * kOneKiB));
     UIImageView_WebCache::cancelCurrentImageLoad(other);
+}
+
+// A slow link: each body comes at 350 B/s, and twelve pictures are on screen, six at a time on
+// the host. Every body keeps coming, slower than a few KiB in the stall time, so none gives
+// way, and each lands at about its bytes / the rate after it started: the first six by then,
+// the next six by twice that.
+TEST_F(PictureQueueTest, OnASlowLinkEveryPictureOnScreenLandsAtItsBytesOverTheRate) {
+    constexpr std::size_t kBytesPerTick = 35;  // 350 B/s in tenths of a second
+    const NSData png = kelotest::noisePNG(40, 40);
+    const double oneBody = static_cast<double>(png.length()) / (kBytesPerTick * 10);
+    ASSERT_GT(oneBody, 1.3 * platform::PictureQueue::kStalledAfter) << "each body takes longer than the stall time";
+    constexpr int kPictures = 12;
+    struct Row {
+        std::string path;
+        std::shared_ptr<UIImageView> view;
+        Outcome outcome;
+        std::size_t sent = 0;
+        double startedAt = -1;
+    };
+    std::vector<Row> rows(kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        rows[i].path = "/slow/" + std::to_string(i) + ".png";
+        rows[i].view = row(rows[i].path, &rows[i].outcome);
+    }
+    const double start = platform::VirtualClock::elapsed();
+    while (platform::VirtualClock::elapsed() - start < 2 * oneBody + 1) {
+        for (auto& r : rows) {
+            auto load = transport->load(r.path);
+            if (!load || !load->client) continue;
+            if (r.startedAt < 0) {
+                r.startedAt = platform::VirtualClock::elapsed();
+                HandTransport::respond(load, png.length());
+            }
+            HandTransport::sendFrom(load, png, r.sent, kBytesPerTick);
+            if (r.sent == png.length()) HandTransport::finish(load);
+        }
+        advance(0.1);
+        runUntilIdle();
+    }
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_FALSE(transport->load(r.path)->cancelled) << "it never gave way";
+        ASSERT_TRUE(r.outcome.image) << (r.outcome.error ? r.outcome.error->code() : 0);
+        EXPECT_EQ(r.outcome.calls, 1);
+        EXPECT_EQ(r.view->image(), r.outcome.image);
+        EXPECT_LE(r.outcome.landedAt - r.startedAt, oneBody + 0.3);
+        EXPECT_LE(r.outcome.landedAt - start, 2 * oneBody + 0.6);
+    }
+    EXPECT_EQ(running(), 0u);
+    EXPECT_EQ(inFlight(), 0u);
+}
+
+// A picture cut on its way (-1005) while its view still shows it is asked again 2 s later, then
+// 4 s after a second cut, and lands, the completion hearing each outcome; the same when the
+// screen set the same URL twice. Nothing asks again for a view that went, was reused for
+// another picture or cancelled, nor for a picture the server refused (-1011).
+TEST_F(PictureQueueTest, APictureCutWhileItsViewShowsItIsAskedAgainWithABackoff) {
+    enum class Then { Shows, Gone, Reused, Cancelled };
+    const struct {
+        const char* what;
+        bool setTwice;
+        long failure;
+        Then then;
+        bool askedAgain;
+    } cases[] = {
+        {"cut, still shown", false, NSURLErrorNetworkConnectionLost, Then::Shows, true},
+        {"set twice, cut, still shown", true, NSURLErrorNetworkConnectionLost, Then::Shows, true},
+        {"cut, the view gone", false, NSURLErrorNetworkConnectionLost, Then::Gone, false},
+        {"cut, the view reused", false, NSURLErrorNetworkConnectionLost, Then::Reused, false},
+        {"cut, the load cancelled", false, NSURLErrorNetworkConnectionLost, Then::Cancelled, false},
+        {"refused by the server, still shown", false, NSURLErrorBadServerResponse, Then::Shows, false},
+    };
+    const NSData png = kelotest::noisePNG(8, 8);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kelotest::resetRunLoopState();
+        const std::string path = "/cut/" + std::to_string(n++) + ".png";
+        Outcome outcome;
+        auto view = row(path, &outcome);
+        if (c.setTwice) show(view, path, &outcome);
+        auto cut = [&](const HandTransport::LoadPtr& load, long code) {
+            std::size_t sent = 0;
+            HandTransport::respond(load, png.length());
+            HandTransport::sendFrom(load, png, sent, png.length() / 2);
+            HandTransport::fail(load, code);
+            runUntilIdle();
+        };
+        ASSERT_FALSE(transport->loadsOf(path).empty());
+        const std::size_t before = transport->loadsOf(path).size();
+        cut(transport->loadsOf(path).back(), c.failure);
+        EXPECT_EQ(outcome.calls, 1);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), c.failure);
+        EXPECT_EQ(running(), 0u);
+
+        if (c.then == Then::Gone) view.reset();
+        if (c.then == Then::Reused) show(view, "/cut/other.png");
+        if (c.then == Then::Cancelled) UIImageView_WebCache::cancelCurrentImageLoad(view);
+        advance(1.95);
+        runUntilIdle();
+        EXPECT_EQ(transport->loadsOf(path).size(), before);
+        advance(0.1);
+        runUntilIdle();
+        EXPECT_EQ(transport->loadsOf(path).size(), before + (c.askedAgain ? 1 : 0));
+        if (c.askedAgain) {
+            cut(transport->loadsOf(path).back(), NSURLErrorNetworkConnectionLost);
+            EXPECT_EQ(outcome.calls, 2);
+            advance(3.9);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before + 1) << "the second time after 4 s";
+            advance(0.2);
+            runUntilIdle();
+            ASSERT_EQ(transport->loadsOf(path).size(), before + 2);
+            auto load = transport->loadsOf(path).back();
+            std::size_t sent = 0;
+            HandTransport::respond(load, png.length());
+            HandTransport::sendFrom(load, png, sent, png.length());
+            HandTransport::finish(load);
+            runUntilIdle();
+            EXPECT_EQ(outcome.calls, 3);
+            ASSERT_TRUE(outcome.image);
+            EXPECT_EQ(view->image(), outcome.image);
+            advance(130);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before + 2) << "landed: nothing asks again";
+        } else {
+            advance(130);
+            runUntilIdle();
+            EXPECT_EQ(transport->loadsOf(path).size(), before);
+            EXPECT_EQ(outcome.calls, 1);
+        }
+        if (view) UIImageView_WebCache::cancelCurrentImageLoad(view);
+    }
+}
+
+// A host that serves more than pictures (an API request went there) keeps connections for its
+// other loads and one more for the user's next request: with a long poll and another request
+// under way, pictures hold 6 - 2 - 1 places; when the request ends, a picture that waited
+// takes its place. A host that serves only pictures gives them all six.
+TEST_F(PictureQueueTest, AHostThatServesMoreThanPicturesKeepsPlacesForItsOtherLoads) {
+    const auto apiLoad = [](const std::string& path) {
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(kHost + path));
+        return platform::startURLLoad(request, std::make_shared<platform::CollectingLoadClient>(
+                                                   [](NSHTTPURLResponsePtr, std::optional<NSData>, NSErrorPtr) {}));
+    };
+    apiLoad("/push/poll");
+    apiLoad("/V3/order/list");
+    EXPECT_EQ(platform::otherLoadsToHost(kHostKey), 2u);
+    std::vector<std::shared_ptr<UIImageView>> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(row("/api-host/" + std::to_string(i) + ".png"));
+    EXPECT_EQ(running(), 3u);
+    EXPECT_EQ(platform::PictureQueue::shared()->waiting(), 3u);
+
+    HandTransport::finish(transport->load("/V3/order/list"));
+    EXPECT_EQ(platform::otherLoadsToHost(kHostKey), 1u);
+    runUntilIdle();
+    EXPECT_EQ(running(), 4u) << "the request's place went to a picture";
+    EXPECT_TRUE(transport->started("/api-host/3.png"));
+    EXPECT_FALSE(transport->started("/api-host/4.png"));
+
+    // Another host, pictures only.
+    std::vector<std::shared_ptr<UIImageView>> others;
+    for (int i = 0; i < 7; ++i) {
+        auto view = alloc<UIImageView>();
+        view->init();
+        UIImageView_WebCache::setImageWithURL(view, "http://cdn.example/" + std::to_string(i) + ".png");
+        others.push_back(view);
+    }
+    EXPECT_EQ(platform::PictureQueue::shared()->running("cdn.example:80"), 6u);
+    for (auto& view : rows) UIImageView_WebCache::cancelCurrentImageLoad(view);
+    for (auto& view : others) UIImageView_WebCache::cancelCurrentImageLoad(view);
 }
 
 }  // namespace picture_queue

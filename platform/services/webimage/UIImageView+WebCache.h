@@ -5,7 +5,11 @@
 // older load from landing: its image is not set and its completion is not called, and its
 // download, if one is under way, is cancelled; so is it when the view goes. A view's picture
 // goes before other downloads waiting for a connection. The picture is decoded for the pixels
-// the view shows (see decodeBoundsForView).
+// the view shows (see decodeBoundsForView). A load that ended without the picture for a passing
+// reason (a time-out, a cut connection: WebImageManager::isPassingFailure) is asked again while
+// the view still shows it, after 2 s, then twice as long after each failure up to 64 s, taking
+// its turn for a connection; the completion runs for each outcome that lands (the failure, then
+// the picture).
 
 #include <cstddef>
 #include <functional>
@@ -35,6 +39,7 @@ platform::DecodeBounds decodeBoundsForView(const std::shared_ptr<UIImageView>& v
 void cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
 // Loads into views that have not landed yet (a cache hit too, until its hand-over runs), not
 // counting those replaced, cancelled or gone with their view: pictures a screen still waits for.
+// A picture asked again counts among the downloads under way (WebImageManager), not here.
 std::size_t loadsNotLanded();
 
 }  // namespace UIImageView_WebCache

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/foundation/base/Singleton.h"
+#include "platform/foundation/net/HostLoads.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NSURLRequest.h"
 #include "platform/foundation/net/ReplyBody.h"
@@ -21,8 +22,9 @@ NSErrorPtr imageError(long code, const std::string& description) {
     return NSError::errorWithDomain(NSURLErrorDomain, code, description);
 }
 
-// Failures that say nothing about the URL itself: asking again later may work.
-bool isTransient(const NSErrorPtr& error) {
+}  // namespace
+
+bool WebImageManager::isPassingFailure(const NSErrorPtr& error) {
     if (!error || error->domain() != NSURLErrorDomain) return false;
     switch (error->code()) {
         case NSURLErrorCancelled:
@@ -35,6 +37,8 @@ bool isTransient(const NSErrorPtr& error) {
             return false;
     }
 }
+
+namespace {
 
 // A body is counted ahead of what it holds by this much at a time.
 constexpr std::size_t kBodyStep = 256 * 1024;
@@ -163,9 +167,7 @@ private:
 // What shares a host's connections.
 std::string connectionHost(const std::string& url) {
     auto parsed = NSURL::URLWithString(url);
-    if (!parsed) return url;
-    const bool secure = parsed->scheme().value_or("") == "https";
-    return parsed->host().value_or("") + ":" + std::to_string(parsed->port().value_or(secure ? 443 : 80));
+    return parsed ? platform::connectionHostKey(*parsed) : url;
 }
 
 class PictureDownload : public WebImageOperation {
@@ -318,7 +320,7 @@ void WebImageManager::decode(std::shared_ptr<const NSData> body, const std::stri
 
 void WebImageManager::decoded(const std::shared_ptr<UIImage>& image, const NSErrorPtr& failure, const std::string& url,
                               const Reply& reply) {
-    if (failure && isTransient(failure)) {
+    if (failure && isPassingFailure(failure)) {
         reply(nullptr, failure, ImageCacheType::None, url);
         return;
     }

@@ -75,6 +75,9 @@ public:
     // The key a URL's image is cached under (the URL text).
     std::string cacheKeyForURL(const std::string& url) const { return url; }
     bool isFailedURL(const std::string& url) const;
+    // A failure that says nothing of the URL itself (a time-out, a download that gave way, a
+    // connection lost or refused, no network): asking again later may bring the picture.
+    static bool isPassingFailure(const NSErrorPtr& error);
     const std::shared_ptr<ImageCache>& imageCache() const { return cache_; }
 
 private:
