@@ -296,7 +296,8 @@ bool runLoopUntil(Done done, double bound) {
 
 // The conversation's rows in the store: how many, and whether row i (1-based) is "第i条..."
 // under id i for the backlog's `backlog` rows, and the rows after them are `after`, in order.
-std::pair<std::int64_t, bool> storedInOrder(const std::string& key, std::int64_t backlog, const std::vector<std::string>& after = {}) {
+std::pair<std::int64_t, bool> storedInOrder(const std::string& key, std::int64_t backlog, const std::vector<std::string>& after = {},
+                                            std::string* outOfPlace = nullptr) {
     CoreDataManager_Chat::sharedChatContext();
     auto db = platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
     if (!db) return {0, false};
@@ -313,7 +314,10 @@ std::pair<std::int64_t, bool> storedInOrder(const std::string& key, std::int64_t
         const std::size_t extra = static_cast<std::size_t>(count - backlog - 1);
         const bool matches = count <= backlog ? content && std::string(content).rfind("第" + std::to_string(count) + "条", 0) == 0
                                               : content && extra < after.size() && after[extra] == content;
-        if (sqlite3_column_int64(statement, 0) != count || !matches) inOrder = false;
+        if (sqlite3_column_int64(statement, 0) != count || !matches) {
+            if (inOrder && outOfPlace) *outOfPlace = "row " + std::to_string(count) + " is " + std::string(content ? content : "").substr(0, 16);
+            inOrder = false;
+        }
     }
     sqlite3_finalize(statement);
     return {count, inOrder && count == backlog + static_cast<std::int64_t>(after.size())};
@@ -493,9 +497,20 @@ void ChatLanding(benchmark::State& state) {
             },
             1800);
         seconds = since(start);
-        const auto [rows, inOrder] = storedInOrder(key, count, {pushedText});
+        std::string outOfPlace;
+        const auto [rows, inOrder] = storedInOrder(key, count, {pushedText}, &outOfPlace);
         stored = rows;
         const auto recent = KLRecentChatManager::recentChatWithFriend(users->sender->cid);
+        // The start of a text, cut at a character.
+        const auto opening = [](const std::string& text) {
+            std::size_t end = std::min<std::size_t>(text.size(), 18);
+            while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+            return text.substr(0, end);
+        };
+        const std::string bottom = chat->messages().empty() ? std::string() : chat->messages().back()->content;
+        std::fprintf(stderr, "landing of %d: %lld stored%s%s; the chat's bottom: %s; its 消息 row: %s; no row shown %.1f s; %.1f s\n",
+                     count, static_cast<long long>(rows), inOrder ? ", in order" : ", out of order: ", opening(outOfPlace).c_str(),
+                     opening(bottom).c_str(), recent ? opening(recent->messageForReading()).c_str() : "none", blank, seconds);
         state.counters["InOrder"] = inOrder ? 1 : 0;
         state.counters["BottomNewest"] = !chat->messages().empty() && chat->messages().back()->content == pushedText ? 1 : 0;
         state.counters["RowNewest"] = recent && recent->messageForReading() == pushedText ? 1 : 0;
