@@ -283,7 +283,6 @@ double peakResidentMegabytes() {
 double residentMebibytes(const char* field) { return kelo::bench::statusKilobytes(field) / 1024.0; }
 
 ChatHost::ChatHost() {
-    ChatBenchEnvironment::shared();
     window = alloc<UIWindow>();
     window->initWithFrame(UIScreen::mainScreen()->bounds());
     nav = alloc<KLBaseNavigationController>();
@@ -326,6 +325,7 @@ bool versionTipShowing() {
 }
 
 ChatHost& ChatHost::shared() {
+    ChatBenchEnvironment::shared();
     static ChatHost host;
     // A case that starts the app anew (its singletons reset) leaves this window in the ended
     // run, where nothing shown over the key window is found: the host is made again.

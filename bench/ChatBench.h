@@ -108,7 +108,7 @@ double peakResidentMegabytes();
 // MiB of the /proc/self/status field ("VmRSS", "VmHWM").
 double residentMebibytes(const char* field);
 
-// A window with a navigation stack the chat is pushed on.
+// A window with a navigation stack the chat is pushed on (shared(): in chat_bench's data folder).
 struct ChatHost {
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<KLBaseNavigationController> nav;

@@ -7,6 +7,14 @@
 // the proxy also hides the app's Accept-Encoding, so the reply crosses the link uncompressed
 // (8 MB: minutes), as with texts that do not compress.
 // MillionShort: 1,000,000 short texts, through the proxy at full speed.
+// ChatLanding: the chat screen open on 1,001 or 3,001 short texts or 2,000 of 4,000 bytes, as
+// fast as the link goes or at 20 KiB/s (uncompressed, or the long texts gzip too), the app on its real clock (its 3-s polls run while the
+// first fetch's reply lands); 0.2 s after the chat is pushed the partner sends a text, whose
+// push reaches the open chat. Counters: Stored, InOrder (1 when the store holds the backlog in
+// the server's order, each once, then the pushed text), BottomNewest (the chat's bottom row is
+// the pushed text), RowNewest (so is the conversation's 消息 row), Blank_s (seconds the chat
+// showed no message row once it had shown one), Seconds (from the push of the chat to the
+// last row stored).
 // Counters: Seconds (from the request to the last row stored), Stored (the conversation's rows
 // in the store), InOrder (1 when the store holds message i as "第i条" under id i, each once, for
 // every i), LinkMiB (what the link passed from the server), FirstRow_s (the same backlog for
@@ -31,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,20 +48,21 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchSimServer.h"
+#include "bench/ChatBench.h"
 #include "bench/ResidentMemory.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/CoreDataManager+Chat.h"
+#include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfo.h"
 #include "core/api/KLHttpClient.h"
-#include "core/model/UserInfoEntity.h"
-#include "core/session/GlobalObj.h"
-#include "core/session/KLAuth.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/net/ScriptedTransport.h"
 #include "platform/foundation/runloop/Clock.h"
+#include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/NSRunLoop.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
@@ -285,8 +295,9 @@ bool runLoopUntil(Done done, double bound) {
 }
 
 // The conversation's rows in the store: how many, and whether row i (1-based) is "第i条..."
-// under id i.
-std::pair<std::int64_t, bool> storedInOrder(const std::string& key) {
+// under id i for the backlog's `backlog` rows, and the rows after them are `after`, in order.
+std::pair<std::int64_t, bool> storedInOrder(const std::string& key, std::int64_t backlog, const std::vector<std::string>& after = {},
+                                            std::string* outOfPlace = nullptr) {
     CoreDataManager_Chat::sharedChatContext();
     auto db = platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
     if (!db) return {0, false};
@@ -300,11 +311,79 @@ std::pair<std::int64_t, bool> storedInOrder(const std::string& key) {
     while (sqlite3_step(statement) == SQLITE_ROW) {
         ++count;
         const char* content = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-        const std::string expected = "第" + std::to_string(count) + "条";
-        if (sqlite3_column_int64(statement, 0) != count || !content || std::string(content).rfind(expected, 0) != 0) inOrder = false;
+        const std::size_t extra = static_cast<std::size_t>(count - backlog - 1);
+        const bool matches = count <= backlog ? content && std::string(content).rfind("第" + std::to_string(count) + "条", 0) == 0
+                                              : content && extra < after.size() && after[extra] == content;
+        if (sqlite3_column_int64(statement, 0) != count || !matches) {
+            if (inOrder && outOfPlace) *outOfPlace = "row " + std::to_string(count) + " is " + std::string(content ? content : "").substr(0, 16);
+            inOrder = false;
+        }
     }
     sqlite3_finalize(statement);
-    return {count, inOrder};
+    return {count, inOrder && count == backlog + static_cast<std::int64_t>(after.size())};
+}
+
+// A control call of the server; whether it answered code 0.
+bool control(simserver::SimServer& server, const std::string& path, const nlohmann::json& body) {
+    httplib::Client client("127.0.0.1", server.apiPort());
+    client.set_read_timeout(600, 0);
+    auto res = client.Post(path, body.dump(), "application/json");
+    return res && nlohmann::json::parse(res->body, nullptr, false).value("code", -1) == 0;
+}
+
+// A new receiver, logged in as the app's user, and a new sender whose `count` texts of `bytes`
+// wait for the receiver on the server; with `prober`, a third user the server holds the same
+// backlog from.
+struct BacklogUsers {
+    std::optional<simserver::User> receiver, sender, prober;
+    std::string token;
+};
+std::optional<BacklogUsers> makeBacklog(simserver::SimServer& server, int count, int bytes, bool prober) {
+    auto& world = server.world();
+    static int round = 0;
+    ++round;
+    auto phone = [](int n) { return "139" + std::to_string(10000000 + n); };
+    BacklogUsers users;
+    users.receiver = world.createUser(phone(round * 3), simserver::hashPassword("abc123"), "乘客小王", "1", 1);
+    users.sender = world.createUser(phone(round * 3 + 1), simserver::hashPassword("abc123"), "司机小李", "1", 2);
+    if (prober) users.prober = world.createUser(phone(round * 3 + 2), simserver::hashPassword("abc123"), "司机小赵", "1", 2);
+    if (!users.receiver || !users.sender || (prober && !users.prober)) return std::nullopt;
+    world.addFriends(users.receiver->id, users.sender->id);  // so that the sender may write
+    if (!control(server, "/__sim/backlog", {{"from", users.sender->phone}, {"to", users.receiver->phone}, {"count", count}, {"bytes", bytes}}))
+        return std::nullopt;
+    if (prober) {
+        auto& db = world.database();
+        auto guard = db.lock();
+        db.run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) SELECT ?, receiver_id, record, created FROM "
+               "chat_messages WHERE sender_id = ? AND receiver_id = ? ORDER BY id",
+               {users.prober->id, users.sender->id, users.receiver->id});
+    }
+    users.token = world.createSession(*users.receiver).token;
+    chatbench::logInAs(users.receiver->cid, users.token);
+    return users;
+}
+
+platform::ScriptedTransport& net() { return *platform::ScriptedTransport::shared(); }
+
+// The app's requests through `link`.
+void throughLink(const Link& link) {
+    net().reset();
+    net().install();
+    net().setPassThroughBase(link.base());
+    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+}
+
+// How many rows the conversation has in the store.
+std::int64_t storedRows(const std::string& key) {
+    CoreDataManager_Chat::sharedChatContext();
+    auto db = platform::SQLiteDatabase::open(NSPath::stringByAppendingPathComponent(platform::cachesDirectory(), kChatStoreFileName));
+    sqlite3_stmt* statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db->handle(), "SELECT COUNT(*) FROM MessageInfo WHERE msgKey = ?", -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    const std::int64_t rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return rows;
 }
 
 // `count` texts of `bytes` from a new sender to a new receiver the app is logged in as, the same
@@ -313,48 +392,18 @@ std::pair<std::int64_t, bool> storedInOrder(const std::string& key) {
 void fetchBacklog(benchmark::State& state, int count, int bytes, double rate, bool hideAcceptEncoding) {
     StreamBenchEnvironment::shared();
     auto& server = streamServer();
-    auto& world = server.world();
-    static int round = 0;
-    ++round;
-    auto phone = [](int n) { return "139" + std::to_string(10000000 + n); };
-    const std::string receiverPhone = phone(round * 3), senderPhone = phone(round * 3 + 1), proberPhone = phone(round * 3 + 2);
-    auto receiver = world.createUser(receiverPhone, simserver::hashPassword("abc123"), "乘客小王", "1", 1);
-    auto sender = world.createUser(senderPhone, simserver::hashPassword("abc123"), "司机小李", "1", 2);
-    auto prober = world.createUser(proberPhone, simserver::hashPassword("abc123"), "司机小赵", "1", 2);
-    if (!receiver || !sender || !prober) {
-        state.SkipWithError("no users on the server");
-        return;
-    }
-    const auto made = [&] {
-        httplib::Client control("127.0.0.1", server.apiPort());
-        control.set_read_timeout(600, 0);
-        const nlohmann::json body = {{"from", senderPhone}, {"to", receiverPhone}, {"count", count}, {"bytes", bytes}};
-        auto res = control.Post("/__sim/backlog", body.dump(), "application/json");
-        return res && nlohmann::json::parse(res->body, nullptr, false).value("code", -1) == 0;
-    }();
-    auto& db = world.database();
-    {
-        auto guard = db.lock();
-        db.run("INSERT INTO chat_messages (sender_id, receiver_id, record, created) SELECT ?, receiver_id, record, created FROM "
-               "chat_messages WHERE sender_id = ? AND receiver_id = ? ORDER BY id",
-               {prober->id, sender->id, receiver->id});
-    }
-    if (!made) {
+    const auto users = makeBacklog(server, count, bytes, true);
+    if (!users) {
         state.SkipWithError("the backlog was not made");
         return;
     }
-    const auto session = world.createSession(*receiver);
-    KLAuth::saveSession(receiver->cid, session.token);
-    GlobalObj::setUserInfoEntity(UserInfoEntity::fromDictionary(
-        nlohmann::json{{"cid", receiver->cid}, {"name", "乘客小王"}, {"gender", "1"}, {"currentrole", 1}}));
+    const auto& receiver = users->receiver;
+    const auto& sender = users->sender;
+    const auto& prober = users->prober;
 
-    const double firstRow = firstRowSeconds(server, session.token, receiver->cid, prober->cid);
+    const double firstRow = firstRowSeconds(server, users->token, receiver->cid, prober->cid);
     Link link(server.apiPort(), rate, hideAcceptEncoding);
-    auto& net = *platform::ScriptedTransport::shared();
-    net.reset();
-    net.install();
-    net.setPassThroughBase(link.base());
-    KLHttpClient::setHostRecord("api.kelo.test", platform::Clock::wallTime() + 1e8);
+    throughLink(link);
     kelo::bench::resetPeakResidentSet();
     bool heard = false, failed = false;
     double seconds = 0;
@@ -373,13 +422,13 @@ void fetchBacklog(benchmark::State& state, int count, int bytes, double rate, bo
         seconds = since(start);
         fetch->stopPollingMessage();
     }
-    net.setPassThroughBase(std::nullopt);
-    net.reset();
-    const auto [stored, inOrder] = storedInOrder(receiver->cid + "_" + sender->cid);
+    net().setPassThroughBase(std::nullopt);
+    net().reset();
+    const auto [stored, inOrder] = storedInOrder(receiver->cid + "_" + sender->cid, count);
     state.counters["Messages"] = count;
     state.counters["Seconds"] = seconds;
     state.counters["Stored"] = static_cast<double>(stored);
-    state.counters["InOrder"] = inOrder && stored == count ? 1 : 0;
+    state.counters["InOrder"] = inOrder ? 1 : 0;
     state.counters["LinkMiB"] = static_cast<double>(link.passed()) / (1024.0 * 1024.0);
     state.counters["FirstRow_s"] = firstRow;
     state.counters["PeakRSS_MiB"] = kelo::bench::statusKilobytes("VmHWM") / 1024.0;
@@ -391,6 +440,106 @@ BENCHMARK(SlowLink)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond
 
 void MillionShort(benchmark::State& state) { fetchBacklog(state, 1000000, 0, 0, false); }
 BENCHMARK(MillionShort)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The backlog lands in the open chat on the app's real clock: its 3-s polls and the push's
+// fetch run while the first fetch's reply streams.
+void ChatLanding(benchmark::State& state) {
+    StreamBenchEnvironment::shared();
+    const int count = static_cast<int>(state.range(0));
+    auto& server = streamServer();
+    const auto users = makeBacklog(server, count, static_cast<int>(state.range(1)), false);
+    if (!users) {
+        state.SkipWithError("the backlog was not made");
+        return;
+    }
+    const std::string key = users->receiver->cid + "_" + users->sender->cid;
+    const std::string pushedText = "我到北门了，白色大众。";
+    Link link(server.apiPort(), static_cast<double>(state.range(2)), state.range(3) != 0);
+    throughLink(link);
+    chatbench::ChatHost host;
+    double seconds = 0, blank = 0;
+    std::int64_t stored = 0;
+    for (auto _ : state) {
+        const auto start = Steady::now();
+        auto chat = host.push(users->sender->cid);
+        chatbench::FrameLoop frames(false);
+        bool pushed = false, sent = false, shown = false;
+        auto lastTurn = start, lastCount = start, allHanded = start;
+        auto& db = server.world().database();
+        frames.runUntil(
+            [&] {
+                const auto now = Steady::now();
+                if (!pushed && since(start) >= 0.2) {
+                    // The partner's text and its push, as the push handler hands it to the open chat.
+                    pushed = true;
+                    sent = control(server, "/__sim/chat", {{"from", users->sender->phone}, {"to", users->receiver->phone}, {"text", pushedText}});
+                    NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr);
+                }
+                const bool rows = !chat->chatContentTableView()->visibleCells().empty();
+                if (shown && !rows) blank += std::chrono::duration<double>(now - lastTurn).count();
+                shown = shown || rows;
+                lastTurn = now;
+                if (std::chrono::duration<double>(now - lastCount).count() < 0.1) return false;
+                lastCount = now;
+                stored = storedRows(key);
+                if (stored >= count + 1 && ChatReceivedReplies::shared()->idle()) return true;
+                // A reply cut on the way: nothing more comes once the server has handed out all.
+                std::int64_t waiting = 1;
+                {
+                    auto guard = db.lock();
+                    if (auto row = db.first("SELECT COUNT(*) AS n FROM chat_messages WHERE receiver_id = ? AND sender_id = ? AND "
+                                            "json_extract(record, '$.handed') IS NULL",
+                                            {users->receiver->id, users->sender->id}))
+                        waiting = row->integer("n");
+                }
+                if (waiting > 0 || !pushed || !ChatReceivedReplies::shared()->idle()) allHanded = now;
+                return std::chrono::duration<double>(now - allHanded).count() > 10;
+            },
+            1800);
+        seconds = since(start);
+        std::string outOfPlace;
+        const auto [rows, inOrder] = storedInOrder(key, count, {pushedText}, &outOfPlace);
+        stored = rows;
+        const auto recent = KLRecentChatManager::recentChatWithFriend(users->sender->cid);
+        // The start of a text, cut at a character.
+        const auto opening = [](const std::string& text) {
+            std::size_t end = std::min<std::size_t>(text.size(), 18);
+            while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+            return text.substr(0, end);
+        };
+        const std::string bottom = chat->messages().empty() ? std::string() : chat->messages().back()->content;
+        std::fprintf(stderr, "landing of %d: %lld stored%s%s; the chat's bottom: %s; its 消息 row: %s; no row shown %.1f s; %.1f s\n",
+                     count, static_cast<long long>(rows), inOrder ? ", in order" : ", out of order: ", opening(outOfPlace).c_str(),
+                     opening(bottom).c_str(), recent ? opening(recent->messageForReading()).c_str() : "none", blank, seconds);
+        state.counters["InOrder"] = inOrder ? 1 : 0;
+        state.counters["BottomNewest"] = !chat->messages().empty() && chat->messages().back()->content == pushedText ? 1 : 0;
+        state.counters["RowNewest"] = recent && recent->messageForReading() == pushedText ? 1 : 0;
+        if (!sent) state.SkipWithError("the partner's text was not sent");
+        else if (!inOrder) state.SkipWithError("not every message was stored once, in the server's order, the pushed text last");
+        chat->stopPollingMessage();
+        host.pop();
+    }
+    net().setPassThroughBase(std::nullopt);
+    net().reset();
+    state.counters["Messages"] = count;
+    state.counters["Seconds"] = seconds;
+    state.counters["Stored"] = static_cast<double>(stored);
+    state.counters["Blank_s"] = blank;
+    state.counters["LinkMiB"] = static_cast<double>(link.passed()) / (1024.0 * 1024.0);
+}
+// Args: texts, their bytes (0: short), the link's bytes a second (0: as fast as it goes), 1 when
+// the link hides the app's Accept-Encoding (the reply crosses it uncompressed).
+BENCHMARK(ChatLanding)
+    ->Args({1001, 0, 0, 0})
+    ->Args({3001, 0, 0, 0})
+    ->Args({2000, 4000, 0, 0})
+    ->Args({1001, 0, 20 * 1024, 1})
+    ->Args({3001, 0, 20 * 1024, 1})
+    ->Args({2000, 4000, 20 * 1024, 0})
+    ->Args({2000, 4000, 20 * 1024, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int chatStreamBenchMain(int argc, char** argv) {
     platform::keepFreedMemory();

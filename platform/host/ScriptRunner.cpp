@@ -101,6 +101,7 @@ constexpr VerbName kVerbs[] = {
     {"pinch", Verb::Pinch},
     {"spin", Verb::Spin},
     {"wait", Verb::Wait},
+    {"realtime", Verb::RealTime},
     {"settle", Verb::Settle},
     {"waitfor", Verb::WaitFor},
     {"waitgone", Verb::WaitGone},
@@ -325,6 +326,7 @@ bool parseArguments(LineParser& p, Verb verb) {
             return p.target(false) && p.numbers(1, 2, "a scale and seconds", 0.01, kLongestGesture) && p.end();
         case Verb::Spin: return p.target(false) && p.numbers(2, 2, "a component and a row", 0, 1e6) && p.end();
         case Verb::Wait: return p.numbers(1, 1, "seconds") && p.end();
+        case Verb::RealTime: return p.numbers(1, 1, "seconds", 0, 3600) && p.end();
         case Verb::Settle: return p.numbers(0, 1, "seconds") && p.end();
         case Verb::WaitFor:
         case Verb::WaitGone: return p.target(false) && p.numbers(0, 1, "seconds") && p.end();
@@ -461,6 +463,7 @@ std::string ScriptRunner::perform(const ScriptStep& step) {
             return failed(driver_.spinPicker(picker, static_cast<long>(step.numbers[0]), static_cast<long>(step.numbers[1])));
         }
         case Verb::Wait: driver_.advance(step.numbers[0]); return {};
+        case Verb::RealTime: driver_.followRealTime(step.numbers[0]); return {};
         case Verb::Settle:
             if (!driver_.settle(number(0, 10))) {
                 const auto listed = [](const char* label, const std::vector<std::string>& items, const char* separator) {

@@ -22,6 +22,9 @@
 //     spin "80后" 0 3              the picker wheel holding the view (or the picker itself):
 //                                its component 0 turned by a finger until row 3 rests
 //     wait 1.5                   move the clock
+//     realtime 8                 the clock follows the real one for 8 real seconds: replies
+//                                land and timers fire on the way, as on a phone (wait moves
+//                                the clock at once; hook api.idle holds it while work is out)
 //     settle 5                   until idle and animations are done (default 10 s)
 //     waitfor "提示" 10           until a view matches, real seconds (default 30); while the
 //                                screen moves on its own (an animated scroll, a fade) the clock
@@ -85,7 +88,7 @@ struct ScriptStep {
     enum class Verb {
         Tap, DoubleTap, LongPress, Type, Paste, Compose, Commit, Delete, Return, Menu, Drag, Swipe, Pinch, Wait, Settle, WaitFor,
         WaitGone, Expect, ExpectNot, Texts, Tree, Shot, Back, Background, Foreground, MemoryWarning, Shake, Fling, StatusBar,
-        Proximity, OpenURL, Hook, Sim, Spin, Step, Read, Kill,
+        Proximity, OpenURL, Hook, Sim, Spin, Step, Read, Kill, RealTime,
     };
     int line = 0;
     Verb verb = Verb::Tap;

@@ -724,6 +724,22 @@ void UIDriver::advance(double seconds) {
     if (viewCommitRequested()) commitViewTree();
 }
 
+void UIDriver::followRealTime(double seconds) {
+    if (!VirtualClock::isInstalled() || !(seconds > 0)) {
+        advance(seconds);
+        return;
+    }
+    using RealClock = std::chrono::steady_clock;
+    const auto start = RealClock::now();
+    double moved = 0;
+    while (moved < seconds && !stopRequested()) {
+        VirtualClock::runUntil([this] { return stopRequested(); }, std::min(kFrame, seconds - moved));
+        const double real = std::min(seconds, std::chrono::duration<double>(RealClock::now() - start).count());
+        if (real > moved) advance(real - moved);
+        moved = real;
+    }
+}
+
 bool UIDriver::settle(double maxSeconds) {
     maxSeconds = std::max(0.0, maxSeconds);
     const double deadline = CACurrentMediaTime() + maxSeconds;

@@ -191,6 +191,10 @@ public:
     bool stopRequested() const { return stopCheck_ && stopCheck_(); }
 
     void advance(double seconds);
+    // The clock follows the real one for `seconds` real seconds, frame by frame: what real I/O
+    // hands to the main thread runs as it comes and timers fire on the way, as on a phone (a
+    // poll's timer fires while a reply is still arriving). On the real clock, advance().
+    void followRealTime(double seconds);
     // True when everything settled within maxSeconds.
     bool settle(double maxSeconds = 10);
     // What keeps the screen from settling, for a failure's message: the finite animation that

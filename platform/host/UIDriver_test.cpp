@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/base/ClassRegistry.h"
@@ -387,6 +389,27 @@ TEST_F(DriverTest, WaitingForAConditionWithAnUnboundedTimeout) {
     }
     int asked = 0;
     EXPECT_FALSE(ui.waitFor([&] { return ++asked >= 3; }, std::nan(""))) << "no time to wait";
+}
+
+// Following the real clock, a reply that real work hands over a tenth of a second in lands
+// before a timer due later, as it would on a phone; wait jumps the clock past the timer at once.
+TEST_F(DriverTest, FollowingTheRealClockLetsRealWorkLandBetweenTimers) {
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "realtime" : "wait");
+        std::vector<std::string> order;
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 300 * 1000000LL), dispatch_get_main_queue(), [&] { order.push_back("timer"); });
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reply's way over the network
+            dispatch_async(dispatch_get_main_queue(), [&] { order.push_back("reply"); });
+        });
+        const double before = elapsed();
+        if (real) ui.followRealTime(0.45);
+        else ui.advance(0.45);
+        worker.join();
+        ui.runUntilIdle();
+        EXPECT_NEAR(elapsed() - before, 0.45, 1e-9) << "the clock moved by the step's time, no more";
+        EXPECT_EQ(order, real ? (std::vector<std::string>{"reply", "timer"}) : (std::vector<std::string>{"timer", "reply"}));
+    }
 }
 
 TEST_F(DriverTest, DeviceEventsPostTheApplicationNotificationsInOrder) {

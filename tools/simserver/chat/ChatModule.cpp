@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -147,7 +151,27 @@ void giveBack(Database& db, const std::vector<std::int64_t>& ids) {
     db.exec("RELEASE giving_back");
 }
 
-Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
+// The conversations (receiver, sender) whose reply is being written: one reply at a time takes
+// a conversation's messages, so two fetches never hand out its pages in turns.
+class StreamingConversations {
+public:
+    using Pair = std::pair<std::int64_t, std::int64_t>;
+    // Whether the pair was free and is now this reply's.
+    bool claim(Pair pair) {
+        std::lock_guard lock(mutex_);
+        return streaming_.insert(pair).second;
+    }
+    void release(Pair pair) {
+        std::lock_guard lock(mutex_);
+        streaming_.erase(pair);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<Pair> streaming_;
+};
+
+Reply receiveChatMsg(ServerContext& ctx, const std::shared_ptr<StreamingConversations>& streaming, ApiRequest& r) {
     if (namesAnotherUser(r)) return Reply::fail(kCodeForbidden, "无权操作");
     Reply refusal;
     auto other = chatFriend(ctx, r, refusal);
@@ -161,7 +185,16 @@ Reply receiveChatMsg(ServerContext& ctx, ApiRequest& r) {
     Reply reply = Reply::ok("成功", {{"msg_list", Json::array()}});
     std::string head = reply.body();
     head.resize(head.size() - 2);  // without "]}"
-    reply.stream = [&ctx, head, sender = other->id, receiver = r.user->id](const Reply::Write& write) {
+    // While another reply of the conversation is being written, this one answers at once what
+    // that one will not take: nothing, as it takes every message that waits until its last page.
+    reply.stream = [&ctx, streaming, head, sender = other->id, receiver = r.user->id](const Reply::Write& write) {
+        const StreamingConversations::Pair pair{receiver, sender};
+        if (!streaming->claim(pair)) return write(head).whole && write("]}").whole;
+        struct Release {
+            StreamingConversations& streaming;
+            StreamingConversations::Pair pair;
+            ~Release() { streaming.release(pair); }
+        } release{*streaming, pair};
         if (!write(head).whole) return false;
         auto& db = ctx.world.database();
         std::int64_t after = 0;
@@ -246,7 +279,9 @@ std::string chatThumbnail(int style, const Json& body, const std::string& text) 
 
 void registerChatRoutes(ServerContext& ctx) {
     ctx.router.add("V3/Chat/sendChatMsg", Access::User, [&ctx](ApiRequest& r) { return sendChatMsg(ctx, r); });
-    ctx.router.add("V3/Chat/receiveChatMsg", Access::User, [&ctx](ApiRequest& r) { return receiveChatMsg(ctx, r); });
+    auto streaming = std::make_shared<StreamingConversations>();
+    ctx.router.add("V3/Chat/receiveChatMsg", Access::User,
+                   [&ctx, streaming](ApiRequest& r) { return receiveChatMsg(ctx, streaming, r); });
     registerNoticeRoutes(ctx);
 }
 

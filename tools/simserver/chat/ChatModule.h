@@ -4,7 +4,8 @@
 //   "V3/Chat/sendChatMsg"     keeps a message for "friend_cid" and pushes 703 to it
 //   "V3/Chat/receiveChatMsg"  hands out the friend's messages to the caller not handed out
 //                             before, oldest first, marking them in the same step: two
-//                             fetches never get one message twice
+//                             fetches never get one message twice; one reply at a time takes
+//                             a conversation (another fetch meanwhile answers an empty list)
 //
 // Checks, before anything is kept: "user_cid"/"cid" naming another user than the session's
 // 216; "friend_cid" not another existing user 214; "msg_type" other than 1, 4, 8 215; a place

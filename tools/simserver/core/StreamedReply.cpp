@@ -5,11 +5,9 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include "tools/simserver/core/TcpProgress.h"
 
 namespace simserver {
 
@@ -71,9 +71,9 @@ std::string hostOf(const sockaddr_storage& address) {
     return text;
 }
 
-// The library hands a content provider no socket: the connection's own is found by its two
-// ends (open while its request is served, so the match is this one). -1 when none matches.
+// The connection's socket, for what its client acknowledged; -1 when none matches.
 int connectionSocket(const httplib::Request& req) {
+    // /proc/self/fd: cpp-httplib hands a content provider no socket, so it is found by the request's two ends.
     DIR* dir = ::opendir("/proc/self/fd");
     if (!dir) return -1;
     int found = -1;
@@ -95,6 +95,8 @@ int connectionSocket(const httplib::Request& req) {
     return found;
 }
 
+using Steady = std::chrono::steady_clock;
+
 // The reply's bytes onto the connection.
 class StreamOut {
 public:
@@ -108,6 +110,7 @@ public:
         if (sock_ >= 0) {
             const int unsent = kStreamUnsentBytes;
             ::setsockopt(sock_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
+            if (const auto progress = tcpProgress(sock_)) acknowledged_ = progress->acknowledged;
         }
     }
     ~StreamOut() {
@@ -166,32 +169,36 @@ private:
     }
 
     // Whether the connection has room for a slice, waiting while the client takes bytes; false
-    // when it took none for the gap or went away.
+    // when it went away, or acknowledged no byte for the gap while bytes waited for it. The gap
+    // runs over the whole reply, not from each write: what the client acknowledges is all that
+    // shows it reads (its kernel may hold a large receive buffer that its reader drains slowly).
     bool waitForRoom() {
         if (sock_ < 0) return true;  // the library's own time-outs stand
-        using Steady = std::chrono::steady_clock;
-        auto lastTaken = Steady::now();
-        int queued = queuedBytes();
+        clientTook();
         const int look = static_cast<int>(std::max(1.0, std::min(gap_, kStreamLookSeconds) * 1000));
         for (;;) {
             pollfd p{sock_, POLLOUT, 0};
             const int ready = ::poll(&p, 1, look);
             if (ready > 0) return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
             if (ready < 0 && errno != EINTR) return false;
-            const int now = queuedBytes();
-            if (now < queued) lastTaken = Steady::now();
-            queued = now;
-            if (std::chrono::duration<double>(Steady::now() - lastTaken).count() >= gap_) {
+            if (!clientTook()) {
                 stalled_ = true;
                 return false;
             }
         }
     }
 
-    // Bytes written and not yet taken by the client.
-    int queuedBytes() const {
-        int queued = 0;
-        return ::ioctl(sock_, SIOCOUTQ, &queued) == 0 ? queued : 0;
+    // Whether the client acknowledged a byte within the gap, or had nothing waiting for it (the
+    // writer's own pauses are not the client's).
+    bool clientTook() {
+        const auto now = Steady::now();
+        const auto progress = tcpProgress(sock_);
+        if (!progress) return true;
+        if (progress->acknowledged != acknowledged_ || progress->waiting == 0) {
+            acknowledged_ = progress->acknowledged;
+            lastTaken_ = now;
+        }
+        return std::chrono::duration<double>(now - lastTaken_).count() < gap_;
     }
 
     httplib::DataSink& sink_;
@@ -204,6 +211,8 @@ private:
     std::uint64_t tried_ = 0;
     bool failed_ = false;
     bool stalled_ = false;
+    std::uint64_t acknowledged_ = 0;
+    Steady::time_point lastTaken_ = Steady::now();
 };
 
 }  // namespace
@@ -211,8 +220,8 @@ private:
 void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Reply::Writer writer, double gapSeconds,
                         std::function<void(const std::string&)> cut) {
     const Coding coding = codingFor(req.get_header_value("Accept-Encoding"));
-    // The library would compress the pieces again, and only ever flush at the end: the request
-    // object is the library's own (not const), and it reads the header again once this returns.
+    // The library would compress the pieces again, flushing only at the end, by this header.
+    // const_cast: the library passes its own request, not const, and reads the header once this returns.
     const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     if (coding == Coding::Gzip) res.set_header("Content-Encoding", "gzip");
     if (coding == Coding::Deflate) res.set_header("Content-Encoding", "deflate");

@@ -1,7 +1,8 @@
 #pragma once
 // A streamed reply onto its connection: compressed as the client accepts it (gzip, else
-// deflate), each piece flushed so its bytes leave at once, and cut only when the client takes
-// no byte for `gapSeconds` (however long the whole reply takes to drain).
+// deflate), each piece flushed so its bytes leave at once, and cut only when the client goes
+// away or its kernel acknowledges no byte for `gapSeconds` while bytes wait for it (however
+// long the whole reply takes to drain).
 
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@ struct Response;
 
 namespace simserver {
 
-// The time-out between bytes of a reply written to a client.
+// How long a client may acknowledge no byte of a reply written to it.
 inline constexpr double kReplyWriteGapSeconds = 30;
 
 // Sets `res` to write `writer`'s pieces as they come. `cut` hears how many bytes went out when

@@ -1,7 +1,8 @@
 // A chat fetch's reply as it leaves the server, read by a client of the test's own over a
 // socket: the first rows come before most of a long backlog is handed out, whatever the coding;
-// a reader that drains slowly gets the whole reply; a reader that stops or goes away is cut,
-// and the rows not written wait for the next fetch.
+// a reader that drains slowly gets the whole reply, also through a large receive buffer and
+// across a pause shorter than the gap; a reader that stops or goes away is cut, and the rows not
+// written wait for the next fetch; one reply at a time takes a conversation.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -169,9 +170,10 @@ class ChatStreamTest : public SimFixture {
 protected:
     // Short enough for fast tests, long against a loaded machine's pauses.
     static constexpr double kGap = 0.6;
+    virtual double gap() const { return kGap; }
 
     void adjustOptions(simserver::ServerOptions& options) override {
-        options.writeGapSeconds = kGap;
+        options.writeGapSeconds = gap();
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
@@ -306,6 +308,119 @@ TEST_F(ChatStreamTest, AReaderThatStopsOrGoesAwayIsCutAndTheUnwrittenRowsWaitFor
         for (std::size_t i = 1; i < next.size(); ++i) ASSERT_EQ(next[i], next[i - 1] + 1) << "in order, none missing";
         EXPECT_EQ(next.back(), kRows);
         EXPECT_EQ(waiting(), 0);
+    }
+}
+
+TEST_F(ChatStreamTest, OneReplyAtATimeTakesAConversation) {
+    // Uncompressed through a small receive buffer: the first reply stands on its reader with most
+    // of the backlog still waiting.
+    constexpr int kRows = 401;
+    backlog(kRows, 4000);
+    const Json other = postJson(apiPort(), "/__sim/backlog", {{"from", "13800000003"}, {"to", "13800000002"}, {"count", 1}});
+    ASSERT_EQ(other["code"], 0);
+    RawFetch first(apiPort(), receiver, fetchParams(), "", 16 * 1024);
+    ASSERT_TRUE(first.connected());
+    ASSERT_TRUE(first.readUntil("第3条", 20));
+    ASSERT_GT(waiting(), kRows / 2);
+
+    // A second fetch of the pair meanwhile is answered at once, and takes nothing.
+    const Json second = receiver.post("V3/Chat/receiveChatMsg", fetchParams());
+    ASSERT_EQ(second["code"], 0) << second.dump();
+    EXPECT_TRUE(second["msg_list"].empty()) << second["msg_list"].size() << " messages taken from the streaming reply";
+    ASSERT_TRUE(first.readSome(64 * 1024, 5));
+    // A text sent meanwhile is the first reply's, after the backlog.
+    const Json sent = postJson(apiPort(), "/__sim/chat", {{"from", "13800000001"}, {"to", "13800000002"}, {"text", "我到北门了"}});
+    ASSERT_EQ(sent["code"], 0) << sent.dump();
+    // Another conversation of the same receiver is not held by it.
+    const Json third = receiver.post("V3/Chat/receiveChatMsg",
+                                     {{"user_cid", receiverCid}, {"friend_cid", server().world().userByPhone("13800000003")->cid}});
+    ASSERT_EQ(third["code"], 0);
+    ASSERT_EQ(third["msg_list"].size(), 1u);
+    EXPECT_EQ(third["msg_list"][0]["message"], "第1条");
+
+    while (!first.lastChunkCame() && first.readSome(64 * 1024, 10)) {
+    }
+    ASSERT_TRUE(first.lastChunkCame());
+    const Json reply = Json::parse(first.body(), nullptr, false);
+    ASSERT_TRUE(reply.is_object());
+    const Json& list = reply["msg_list"];
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(kRows + 1));
+    std::vector<int> expected(kRows);
+    for (int i = 0; i < kRows; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(textNumbers(first.body()), expected);
+    EXPECT_EQ(list.back()["message"], "我到北门了");
+    EXPECT_EQ(waiting(), 0);
+    // Once it ended, the next fetch takes what comes after it.
+    ASSERT_EQ(postJson(apiPort(), "/__sim/chat", {{"from", "13800000001"}, {"to", "13800000002"}, {"text", "到了"}})["code"], 0);
+    const Json next = receiver.post("V3/Chat/receiveChatMsg", fetchParams());
+    ASSERT_EQ(next["msg_list"].size(), 1u);
+    EXPECT_EQ(next["msg_list"][0]["message"], "到了");
+}
+
+// A gap of seconds, for readers that pause: the client's kernel acknowledges a slow reader's
+// bytes only once it has freed a good part of its receive buffer, and a resumed reader takes a
+// moment to do so.
+class ChatStreamPauseTest : public ChatStreamTest {
+protected:
+    static constexpr double kPauseGap = 3;
+    double gap() const override { return kPauseGap; }
+};
+
+TEST_F(ChatStreamPauseTest, AReaderBehindALargeReceiveBufferIsCutOnlyWhenItTookNothingForTheGap) {
+    // 4 MB in 2 KiB reads through a receive buffer of a megabyte (the kernel's default is an
+    // eighth of it); the reader pauses once a megabyte in, its buffer full.
+    constexpr int kRows = 1000;
+    struct Case {
+        const char* name;
+        double pause;  // seconds
+        bool whole;
+    };
+    const Case cases[] = {
+        {"no pause", 0, true},
+        {"a pause under the gap", 0.53 * kPauseGap, true},
+        {"a pause over the gap", 1.47 * kPauseGap, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backlog(kRows, 4000);
+        RawFetch fetch(apiPort(), receiver, fetchParams(), "", 512 * 1024);
+        ASSERT_TRUE(fetch.connected());
+        const auto start = Steady::now();
+        bool paused = c.pause <= 0;
+        while (!fetch.lastChunkCame()) {
+            if (!paused && fetch.received() > 1024 * 1024) {
+                paused = true;
+                ::poll(nullptr, 0, static_cast<int>(c.pause * 1000));  // the reader's pause
+            }
+            if (!fetch.readSome(2 * 1024, 10)) break;
+            ::poll(nullptr, 0, 2);  // the reader's pace: 2 KiB at a time, about 1 MB/s
+        }
+        EXPECT_EQ(fetch.lastChunkCame(), c.whole) << fetch.received() << " bytes in " << since(start) << " s";
+        if (c.whole) {
+            EXPECT_GT(since(start), kPauseGap) << "the reply must outlast the gap for the case to mean anything";
+            std::vector<int> expected(kRows);
+            for (int i = 0; i < kRows; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
+            EXPECT_EQ(textNumbers(fetch.body()), expected);
+            EXPECT_EQ(waiting(), 0);
+        } else {
+            ASSERT_TRUE(logged("took no byte", 20));
+            // The rows never written wait for the next fetch.
+            EXPECT_GT(waiting(), 0);
+            fetch.close();
+            const std::vector<int> got = textNumbers(fetch.body());
+            const Json rest = receiver.post("V3/Chat/receiveChatMsg", fetchParams());
+            ASSERT_EQ(rest["code"], 0);
+            ASSERT_FALSE(got.empty());
+            ASSERT_FALSE(rest["msg_list"].empty());
+            EXPECT_GT(std::stoi(rest["msg_list"][0]["message"].get<std::string>().substr(3)), got.back()) << "none twice";
+            EXPECT_EQ(rest["msg_list"].back()["message"].get<std::string>().substr(0, 3 + std::to_string(kRows).size() + 3),
+                      "第" + std::to_string(kRows) + "条");
+        }
+        std::lock_guard lock(logMutex_);
+        if (c.whole) {
+            EXPECT_TRUE(log_.empty()) << log_.front();
+        }
+        log_.clear();
     }
 }
 

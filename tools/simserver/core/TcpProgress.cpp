@@ -1,0 +1,24 @@
+#include "tools/simserver/core/TcpProgress.h"
+
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
+namespace simserver {
+
+std::optional<TcpProgress> tcpProgress(int sock) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(sock, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return std::nullopt;
+    // A kernel older than the counter answers a shorter record.
+    if (size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) return std::nullopt;
+    int waiting = 0;
+    if (::ioctl(sock, SIOCOUTQ, &waiting) != 0 || waiting < 0) return std::nullopt;
+    return TcpProgress{info.tcpi_bytes_acked, static_cast<std::uint64_t>(waiting)};
+}
+
+}  // namespace simserver
