@@ -10,9 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -40,6 +38,7 @@
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/UIDriverTest.h"
 #include "ui/screens/KLBaseNavigationController.h"
 
@@ -52,20 +51,6 @@ constexpr double kNow = 1469608865.0;
 constexpr const char* kChatURL = "kelorusomi://chat?otherCid=C900&otherName=%E8%BD%A6%E4%B8%BB%E8%80%81%E6%9D%8E"
                                  "&otherPhone=13800000002&otherGender=1";
 constexpr const char* kProfileURL = "kelorusomi://user?checkid=C777";
-
-// The requests the peer keeps unanswered until the test ends: those whose form has "hang".
-struct Hang {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-};
 
 // What hangs: the app's own requests of a kind, each to its path.
 struct Hanging {
@@ -84,9 +69,9 @@ protected:
         // Room for every connection the transport opens, the hanging ones among them.
         peer.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
         peer.route("POST", ".*", [hang = hang](const httplib::Request& req, httplib::Response& res) {
+            // Kept unanswered until the test ends: the requests whose form has "hang".
             if (req.body.find("hang=") != std::string::npos) {
-                std::unique_lock lock(hang->mutex);
-                hang->opened.wait(lock, [&] { return hang->open; });
+                hang->wait();
                 res.status = 503;
                 return;
             }
@@ -109,7 +94,7 @@ protected:
     }
     void TearDown() override {
         // Let go before the peer stops, whatever ended the test.
-        hang->release();
+        hang->open();
         platform::resetURLLoading();
         navigation.reset();
         UIDriverTest::TearDown();
@@ -130,7 +115,7 @@ protected:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     }
 
-    std::shared_ptr<Hang> hang = std::make_shared<Hang>();
+    std::shared_ptr<kelotest::ReplyGate> hang = std::make_shared<kelotest::ReplyGate>();
     kelotest::HttpPeer peer;
     std::shared_ptr<KLBaseNavigationController> navigation;
 };
@@ -170,18 +155,16 @@ TEST_P(UsersOwnRequestsTest, AChatAndAProfileOpenAtOnceAndTheChatsPollsGoOn) {
     EXPECT_EQ(RepeatedRequests::waiting(), row.requests.size() - kinds);
 }
 
+// n of a list's partner lookups.
+std::vector<std::pair<Kind, const char*>> lookups(int n) {
+    return std::vector<std::pair<Kind, const char*>>(static_cast<std::size_t>(n), {Kind::Refresh, "/User/getUserSimpleInfo"});
+}
+
 const Hanging kHanging[] = {
     {"launch_reports_and_banners",
      {{Kind::Report, "/Common/getVersion"}, {Kind::Report, "/System/updateDeviceInfo"}, {Kind::Refresh, "/Menu/getSysEventList"}}},
-    {"three_partner_lookups",
-     {{Kind::Refresh, "/User/getUserSimpleInfo"}, {Kind::Refresh, "/User/getUserSimpleInfo"}, {Kind::Refresh, "/User/getUserSimpleInfo"}}},
-    {"six_partner_lookups",
-     {{Kind::Refresh, "/User/getUserSimpleInfo"},
-      {Kind::Refresh, "/User/getUserSimpleInfo"},
-      {Kind::Refresh, "/User/getUserSimpleInfo"},
-      {Kind::Refresh, "/User/getUserSimpleInfo"},
-      {Kind::Refresh, "/User/getUserSimpleInfo"},
-      {Kind::Refresh, "/User/getUserSimpleInfo"}}},
+    {"three_partner_lookups", lookups(3)},
+    {"six_partner_lookups", lookups(6)},
     {"six_reports_and_refreshes",
      {{Kind::Report, "/Common/getVersion"},
       {Kind::Report, "/System/updateDeviceInfo"},
