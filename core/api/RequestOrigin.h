@@ -25,7 +25,7 @@ enum class Kind : std::uint8_t {
               // on coming to the foreground or on a push that asks for them
     Report,   // what the app reports: the launch's version check and device, position, activity
 };
-inline constexpr std::size_t kKinds = 3;
+inline constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::Report) + 1;
 
 class Background {
 public:
