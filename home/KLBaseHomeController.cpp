@@ -6,6 +6,7 @@
 
 #include "core/api/KLPhpClient.h"
 #include "core/api/NSString+Encoding.h"
+#include "core/api/RequestOrigin.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLHomeInfo.h"
 #include "core/util/ScreenOpening.h"
@@ -79,8 +80,11 @@ void KLBaseHomeController::viewDidLoad() {
 
 void KLBaseHomeController::viewWillAppear(bool animated) {
     KLRefreshTableController::viewWillAppear(animated);
-    startRefreshing();
     resetNavbarColor();
+    KLHomeInfo::sharedInfo()->sync();
+    // The banners asked again on every showing are the app's own; a pull asks as the user.
+    const RepeatedRequests::Background showing(RepeatedRequests::Kind::Refresh);
+    reloadEventList();
 }
 
 void KLBaseHomeController::startRefreshing() {

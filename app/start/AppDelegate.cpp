@@ -9,6 +9,7 @@
 #include "chat/store/ChatReceivedReplies.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/KLServerConfig.h"
 #include "core/location/KLCityManagner.h"
 #include "core/location/KLLocationService.h"
@@ -251,6 +252,7 @@ ValueDictionary AppDelegate::deviceInfoForm() {
 
 void AppDelegate::pushLoggedIn() {
     if (PushNotificationCenter::deviceToken()) {
+        const RepeatedRequests::Background report(RepeatedRequests::Kind::Report);
         KLPhpClient::request("/System/updateDeviceInfo", deviceInfoForm(), [](const NSErrorPtr&, const std::optional<Json>&) {});
     }
     syncPushTagsAndAlias();
@@ -267,7 +269,10 @@ void AppDelegate::customMessageReceived(const std::shared_ptr<NSNotification>& n
     const Json extrasJson = extras.toJson();
     const Value refresh = JsonUtils::getValue(3, extrasJson, "needRefresh");
     if (!refresh.string() || NSString::integerValue(*refresh.string()) != 1) return;
-    MessageGetControl::channelMsgGetRequest();
+    {
+        const RepeatedRequests::Background push(RepeatedRequests::Kind::Refresh);
+        MessageGetControl::channelMsgGetRequest();
+    }
     const Value sender = JsonUtils::getValue(2, extrasJson, "sender");
     ValueDictionary info;
     if (sender.string()) info.set("sender", sender);

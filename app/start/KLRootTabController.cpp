@@ -4,6 +4,7 @@
 #include "social/feed/KLCompanionController.h"
 
 #include "core/api/KLServerConfig.h"
+#include "core/api/RequestOrigin.h"
 #include "core/session/KLAuth.h"
 #include "core/session/KLUser.h"
 #include "core/store/KLVersionUpdateManager.h"
@@ -90,6 +91,8 @@ void KLRootTabController::viewDidLoad() {
     UITabBarController::viewDidLoad();
     UIApplication::sharedApplication()->setStatusBarHidden(false);
     std::weak_ptr<KLRootTabController> weak = weakSelf<KLRootTabController>();
+    // The launch's check, not the user's.
+    const RepeatedRequests::Background launch(RepeatedRequests::Kind::Report);
     KLVersionUpdateManager::sharedManager()->checkVersion([weak](const std::shared_ptr<Version>& version) {
         auto me = weak.lock();
         if (!me || !version || version->isLastVersion()) return;

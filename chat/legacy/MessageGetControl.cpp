@@ -3,6 +3,7 @@
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/MessageInfo.h"
 #include "chat/store/MessageInfoEntity.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/GroupEntity.h"
 #include "core/model/MyTripEntity.h"
@@ -65,6 +66,7 @@ std::shared_ptr<MessageGetControl> MessageGetControl::sharedConstant() {
 }
 
 void MessageGetControl::enterForegroundAction(std::shared_ptr<NSNotification>) {
+    const RepeatedRequests::Background foreground(RepeatedRequests::Kind::Refresh);
     msgGetRequest(2);
     channelMsgGetRequest();
 }

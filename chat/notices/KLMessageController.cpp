@@ -8,6 +8,7 @@
 #include "chat/screen/ChatPartnerLookup.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/RequestOrigin.h"
 #include "core/session/KLAuth.h"
 #include "core/util/ScreenOpening.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -230,6 +231,8 @@ std::string KLMessageController::rowName(const KLRecentChat& chat) {
 void KLMessageController::askMissingDetails() {
     const auto user = KLAuth::userCid();
     if (!recentChats_ || !user) return;
+    // Asked on the list's showings and updates, not by the user.
+    const RepeatedRequests::Background showing(RepeatedRequests::Kind::Refresh);
     for (const auto& object : recentChats_->objects()) {
         auto chat = std::dynamic_pointer_cast<KLRecentChat>(object);
         if (!chat || chat->isInvalidated() || !chat->friendNickName().empty()) continue;

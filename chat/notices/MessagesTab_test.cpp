@@ -7,8 +7,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "chat/ChatTest_test.h"
 #include "chat/notices/KLMessageController.h"
@@ -28,6 +26,7 @@
 #include "shell/session/KLReddotInfo.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PlainNavigation.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/StandIns.h"
 #include "ui/screens/KLBaseController.h"
 
@@ -250,23 +249,10 @@ TEST_F(MessagesTabTest, ARowWithoutANameShowsTheIdAndAsksForTheDetailsAgain) {
 // most six to a host): the tab shown 40 times keeps one request for them out, and the user's
 // own record request reaches the server at once.
 TEST_F(MessagesTabTest, FortyShowingsAgainstAHangingServerLeaveRoomForTheUsersOwnRequests) {
-    struct Hang {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        void release() {
-            {
-                std::lock_guard lock(mutex);
-                open = true;
-            }
-            opened.notify_all();
-        }
-    };
-    auto hang = std::make_shared<Hang>();
+    auto hang = std::make_shared<kelotest::ReplyGate>();
     kelotest::HttpPeer peer;
     peer.route("POST", ".*/User/getUserSimpleInfo", [hang](const httplib::Request&, httplib::Response& res) {
-        std::unique_lock lock(hang->mutex);
-        hang->opened.wait(lock, [&] { return hang->open; });
+        hang->wait();
         res.status = 503;
     });
     peer.route("*", ".*", [](const httplib::Request&, httplib::Response& res) {
@@ -275,9 +261,9 @@ TEST_F(MessagesTabTest, FortyShowingsAgainstAHangingServerLeaveRoomForTheUsersOw
     peer.start();
     // Let go before the peer stops, whatever ends the test.
     struct Release {
-        std::shared_ptr<Hang> hang;
+        std::shared_ptr<kelotest::ReplyGate> hang;
         ~Release() {
-            hang->release();
+            hang->open();
             platform::resetURLLoading();
         }
     } release{hang};

@@ -17,6 +17,7 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -336,7 +337,11 @@ void SPrivateChatViewController::pollingMessage() {
     getChatMessagesLastMsgId(false, std::nullopt);
 }
 
-void SPrivateChatViewController::msgGetForPrivateResponse(std::shared_ptr<NSNotification>) { pollingMessage(); }
+void SPrivateChatViewController::msgGetForPrivateResponse(std::shared_ptr<NSNotification>) {
+    // A push asking for the chat's messages: a poll of the app's own.
+    const RepeatedRequests::Background push(RepeatedRequests::Kind::Poll);
+    pollingMessage();
+}
 
 void SPrivateChatViewController::receivedMessagesStored(std::shared_ptr<NSNotification> notification) {
     if (!notification || notification->userInfo()[kChatStoredKey].stringValue() != sessionStoreKey()) return;

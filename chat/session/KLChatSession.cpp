@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/RequestOrigin.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/runloop/NSTimer.h"
@@ -54,7 +55,11 @@ void KLChatSession::polling() {
         timerInterval_ = std::min(timerInterval_ + kPollIntervalStep, kLongestPollInterval);
         startPollingMessage();
     }
-    delegate->pollingMessage();
+    {
+        // A tick is the app's own: the fetch it starts waits for a poll's place.
+        const RepeatedRequests::Background tick(RepeatedRequests::Kind::Poll);
+        delegate->pollingMessage();
+    }
     isPollingMessage_ = true;
 }
 

@@ -155,11 +155,12 @@ void HttpClient::send(const NSURLRequestPtr& request, const std::string& url, Co
         });
         return;
     }
-    if (request->URL() && RepeatedRequests::isRepeated(*request->URL())) {
+    if (const auto kind = RepeatedRequests::heldAs(request)) {
         // Counted from now: a script waits for it while it waits for a place too.
         auto inFlight = httpClientInFlight.begin();
         auto shared = std::make_shared<Completion>(std::move(completion));
         RepeatedRequests::Waiting waiting;
+        waiting.kind = *kind;
         waiting.timeout = request->timeoutInterval();
         waiting.start = [request, shared, inFlight](RepeatedRequests::Place place) {
             startTask(request, [shared, place](const NSErrorPtr& error, const std::optional<NSData>& data) {

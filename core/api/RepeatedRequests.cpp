@@ -1,12 +1,15 @@
 #include "core/api/RepeatedRequests.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "core/api/KLHttpClient.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/net/NetworkActivity.h"
@@ -17,24 +20,12 @@
 
 namespace {
 
-// What the app sends again and again without the user asking, by the path on the API host.
-constexpr std::string_view kRepeatedPaths[] = {
-    "/V3/User/getUserSimpleInfo",      // a partner's details, on every showing of a list
-    "/V3/Chat/receiveChatMsg",         // the open chat's poll, every 3 to 30 s
-    "/V3/Message/msgGet",              // the message list, on coming to the foreground
-    "/V3/Channel/channelMsgGet",       // the channel messages, on a push asking for them
-    "/V3/Channel/channelMsgUnRead",    // the channels' unread counts
-    "/V3/Common/getVersion",           // the version check
-    "/V3/User/updateCurrentInfo",      // the position, on location updates and actions
-    "/V3/System/updateDeviceInfo",     // the device and its push token, at each launch
-    "/V3/User/lastActiveUserInfo",     // the activity report
-    "/V3/DriverTrip/driverHome",       // the home frames, on every showing of home
-    "/V3/PassengerTrip/passengerHome",
-    "/V3/Menu/getSysEventList",        // the banners, on every showing of home
-};
+thread_local std::optional<RepeatedRequests::Kind> markedKind;
+
+std::size_t slot(RepeatedRequests::Kind kind) { return static_cast<std::size_t>(kind); }
 
 struct Entry {
-    std::uint64_t id = 0;
+    RepeatedRequests::Ticket ticket = 0;
     RepeatedRequests::Waiting request;
     // A waiting request is under way as far as the indicator and the scripts' waits go.
     std::shared_ptr<platform::NetworkActivity::Activity> activity;
@@ -43,82 +34,107 @@ struct Entry {
 class Guard : public NSObject {
 public:
     std::mutex mutex;
-    std::size_t running = 0;
+    std::array<std::size_t, RepeatedRequests::kKinds> running{};
     std::deque<Entry> waiting;
-    std::uint64_t lastId = 0;
+    RepeatedRequests::Ticket lastTicket = 0;
+
+    // The waiting request with the ticket, taken out of the queue; none when it no longer waits.
+    std::optional<Entry> take(RepeatedRequests::Ticket ticket) {
+        auto found = std::find_if(waiting.begin(), waiting.end(), [ticket](const Entry& e) { return e.ticket == ticket; });
+        if (found == waiting.end()) return std::nullopt;
+        Entry entry = std::move(*found);
+        waiting.erase(found);
+        return entry;
+    }
 };
 
 std::shared_ptr<Guard> guard() { return platform::Singleton<Guard>::shared(); }
 
-RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner);
+RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner, RepeatedRequests::Kind kind);
 
-// A place given up goes to the first waiting request, started on the main thread; with none
-// waiting it is free again.
-void giveUp(const std::weak_ptr<Guard>& weak) {
+// A place given up goes to the first request of its kind waiting, started on the main thread;
+// with none waiting it is free again.
+void giveUp(const std::weak_ptr<Guard>& weak, RepeatedRequests::Kind kind) {
     auto g = weak.lock();
     if (!g) return;
     std::optional<Entry> next;
     {
         std::lock_guard lock(g->mutex);
-        if (g->waiting.empty()) {
-            if (g->running > 0) --g->running;
+        auto found = std::find_if(g->waiting.begin(), g->waiting.end(), [kind](const Entry& e) { return e.request.kind == kind; });
+        if (found == g->waiting.end()) {
+            if (g->running[slot(kind)] > 0) --g->running[slot(kind)];
             return;
         }
-        next = std::move(g->waiting.front());
-        g->waiting.pop_front();
+        next = std::move(*found);
+        g->waiting.erase(found);
     }
     // The place passes on as it is: the count stays. So does the activity, until it started.
-    dispatch_async(dispatch_get_main_queue(), [g, start = std::move(next->request.start), activity = std::move(next->activity)] {
-        if (start) start(placeOf(g));
+    dispatch_async(dispatch_get_main_queue(), [g, kind, start = std::move(next->request.start), activity = std::move(next->activity)] {
+        if (start) start(placeOf(g, kind));
     });
 }
 
-RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner) {
+RepeatedRequests::Place placeOf(const std::shared_ptr<Guard>& owner, RepeatedRequests::Kind kind) {
     std::weak_ptr<Guard> weak = owner;
-    return RepeatedRequests::Place(static_cast<void*>(nullptr), [weak](void*) { giveUp(weak); });
+    return RepeatedRequests::Place(static_cast<void*>(nullptr), [weak, kind](void*) { giveUp(weak, kind); });
 }
 
 }  // namespace
 
 namespace RepeatedRequests {
 
-bool isRepeatedPath(std::string_view path) {
-    return std::find(std::begin(kRepeatedPaths), std::end(kRepeatedPaths), path) != std::end(kRepeatedPaths);
+Background::Background(std::optional<Kind> kind) : outer_(markedKind) { markedKind = kind; }
+
+Background::~Background() { markedKind = outer_; }
+
+std::optional<Kind> background() { return markedKind; }
+
+std::optional<Kind> heldAs(const NSURLRequestPtr& request) {
+    if (!markedKind || !request || !request->URL() || !KLHttpClient::isApiServerURL(*request->URL())) return std::nullopt;
+    return markedKind;
 }
 
-bool isRepeated(const NSURL& url) { return isRepeatedPath(url.path()); }
-
-void admit(Waiting request) {
+Ticket admit(Waiting request) {
     auto g = guard();
     const double timeout = request.timeout > 0 ? request.timeout : NSURLRequestDefaultTimeoutInterval;
-    std::uint64_t id = 0;
+    const Kind kind = request.kind;
+    Ticket ticket = 0;
     {
         std::lock_guard lock(g->mutex);
-        if (g->running < kAtOnce) {
-            ++g->running;
+        if (g->running[slot(kind)] < kPlacesPerKind) {
+            ++g->running[slot(kind)];
         } else {
-            id = ++g->lastId;
-            g->waiting.push_back({id, std::move(request), platform::NetworkActivity::begin()});
+            ticket = ++g->lastTicket;
+            g->waiting.push_back({ticket, std::move(request), platform::NetworkActivity::begin()});
         }
     }
-    if (id == 0) {
-        if (request.start) request.start(placeOf(g));
-        return;
+    if (ticket == 0) {
+        if (request.start) request.start(placeOf(g, kind));
+        return 0;
     }
     std::weak_ptr<Guard> weak = g;
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, platform::secondsToNanos(timeout)), dispatch_get_main_queue(), [weak, id] {
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, platform::secondsToNanos(timeout)), dispatch_get_main_queue(), [weak, ticket] {
         auto g = weak.lock();
         if (!g) return;
         std::optional<Entry> entry;
         {
             std::lock_guard lock(g->mutex);
-            auto found = std::find_if(g->waiting.begin(), g->waiting.end(), [id](const Entry& e) { return e.id == id; });
-            if (found == g->waiting.end()) return;
-            entry = std::move(*found);
-            g->waiting.erase(found);
+            entry = g->take(ticket);
         }
-        if (entry->request.expire) entry->request.expire();
+        if (entry && entry->request.expire) entry->request.expire();
     });
+    return ticket;
+}
+
+void leave(Ticket ticket) {
+    if (ticket == 0) return;
+    auto g = guard();
+    std::optional<Entry> entry;
+    {
+        std::lock_guard lock(g->mutex);
+        entry = g->take(ticket);
+    }
+    // Its handlers and activity go here, outside the lock.
 }
 
 void cancelWaiting(const void* owner) {
@@ -142,7 +158,9 @@ void cancelWaiting(const void* owner) {
 std::size_t running() {
     auto g = guard();
     std::lock_guard lock(g->mutex);
-    return g->running;
+    std::size_t n = 0;
+    for (std::size_t count : g->running) n += count;
+    return n;
 }
 
 std::size_t waiting() {
@@ -151,15 +169,29 @@ std::size_t waiting() {
     return g->waiting.size();
 }
 
+std::size_t running(Kind kind) {
+    auto g = guard();
+    std::lock_guard lock(g->mutex);
+    return g->running[slot(kind)];
+}
+
+std::size_t waiting(Kind kind) {
+    auto g = guard();
+    std::lock_guard lock(g->mutex);
+    return static_cast<std::size_t>(
+        std::count_if(g->waiting.begin(), g->waiting.end(), [kind](const Entry& e) { return e.request.kind == kind; }));
+}
+
 HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLRequestPtr& request,
                             HTTPRequestManager::Success success, HTTPRequestManager::Failure failure) {
-    if (!request || !request->URL() || !isRepeated(*request->URL()))
-        return manager->HTTPRequestOperationWithRequest(request, std::move(success), std::move(failure));
+    const std::optional<Kind> kind = heldAs(request);
+    if (!kind) return manager->HTTPRequestOperationWithRequest(request, std::move(success), std::move(failure));
     auto operation = std::make_shared<HTTPRequestOperation>(request, manager->responseSerializer());
     // The handlers hold the place: it is given up when they are gone, once the operation has
     // delivered its end, or when it is dropped without one.
     struct Held {
         Place place;
+        Ticket ticket = 0;
         std::atomic<bool> expired{false};
     };
     auto held = std::make_shared<Held>();
@@ -168,12 +200,15 @@ HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLReq
             if (success) success(op, reply);
         },
         [held, failure = std::move(failure)](const HTTPRequestOperationPtr& op, const NSErrorPtr& error) {
+            // Cancelled while it waits: it leaves the queue now, not at its turn.
+            leave(held->ticket);
             if (!failure) return;
             // Never started: it ends as the transport ends a request that found no connection in time.
             failure(op, held->expired ? platform::urlError(NSURLErrorTimedOut, op->request()->URL()) : error);
         });
     std::weak_ptr<HTTPRequestManager> weakManager = manager;
     Waiting waiting;
+    waiting.kind = *kind;
     waiting.timeout = request->timeoutInterval();
     waiting.owner = manager.get();
     // The guard holds the operation while it waits; after that its load does.
@@ -188,7 +223,7 @@ HTTPRequestOperationPtr run(const HTTPRequestManagerPtr& manager, const NSURLReq
         operation->cancel();
     };
     waiting.cancel = [operation] { operation->cancel(); };
-    admit(std::move(waiting));
+    held->ticket = admit(std::move(waiting));
     return operation;
 }
 
@@ -227,12 +262,20 @@ class WaitingLoad : public platform::URLLoad {
 public:
     void cancel() override {
         std::shared_ptr<platform::URLLoad> load;
+        Ticket ticket = 0;
         {
             std::lock_guard lock(mutex_);
             cancelled_ = true;
             load = std::move(load_);
+            ticket = std::exchange(ticket_, 0);
         }
+        // Still waiting: it leaves the queue now, not at its turn.
+        leave(ticket);
         if (load) load->cancel();
+    }
+    void setTicket(Ticket ticket) {
+        std::lock_guard lock(mutex_);
+        if (!cancelled_) ticket_ = ticket;
     }
     bool isOnNetwork() const override {
         std::lock_guard lock(mutex_);
@@ -268,15 +311,18 @@ public:
 private:
     mutable std::mutex mutex_;
     bool cancelled_ = false;
+    Ticket ticket_ = 0;
     std::shared_ptr<platform::URLLoad> load_;
 };
 
 }  // namespace
 
 std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std::shared_ptr<platform::URLLoadClient> client) {
-    if (!request || !request->URL() || !isRepeated(*request->URL())) return platform::startURLLoad(request, std::move(client));
+    const std::optional<Kind> kind = heldAs(request);
+    if (!kind) return platform::startURLLoad(request, std::move(client));
     auto load = std::make_shared<WaitingLoad>();
     Waiting waiting;
+    waiting.kind = *kind;
     waiting.timeout = request->timeoutInterval();
     waiting.start = [load, request, client](Place place) {
         if (load->cancelled()) return;
@@ -285,7 +331,7 @@ std::shared_ptr<platform::URLLoad> startLoad(const NSURLRequestPtr& request, std
     waiting.expire = [load, request, client] {
         if (!load->cancelled()) client->loadDidFail(platform::urlError(NSURLErrorTimedOut, request->URL()));
     };
-    admit(std::move(waiting));
+    load->setTicket(admit(std::move(waiting)));
     return load;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/KLPhpClient.h"
+#include "core/api/RequestOrigin.h"
 #include "core/location/KLLocation.h"
 #include "core/location/KLLocationService.h"
 #include "core/model/UserInfoEntity.h"
@@ -332,6 +333,7 @@ void KLUser::locateUpdate() {
         params.set("latitude", location->coordinate().latitude);
         params.set("longitude", location->coordinate().longitude);
     }
+    const RepeatedRequests::Background report(RepeatedRequests::Kind::Report);
     KLPhpClient::request("/User/updateCurrentInfo", params, nullptr);
 }
 

@@ -33,6 +33,7 @@ void BaseRemoteDao::getRemoteData(const std::shared_ptr<DataControlRender>& rend
     ReceivedTexts::cleanOnRead(*manager);
     // The completions hold the dao and its manager until the request has finished.
     auto self = this->self<BaseRemoteDao>();
+    const RepeatedRequests::Background origin(render->origin());
     RepeatedRequests::post(
         manager, render->requestName(), Value(*render->requestParameters()).toJson(),
         [self, manager](const HTTPRequestOperationPtr&, Json& responseObject) {

@@ -5,6 +5,7 @@
 
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/SystemUtil.h"
 #include "core/store/CacheDataEntity.h"
 #include "core/store/DataBaseManager.h"
@@ -85,6 +86,7 @@ std::shared_ptr<DataControlCenter> DataControlCenter::initWithDBName(const std::
 void DataControlCenter::responseSendNotification(std::shared_ptr<NSNotification> notification) {
     auto render = renderOf(notification);
     if (!render) return;
+    render->setOrigin(RepeatedRequests::background());
     switch (render->viewRequestModal()) {
         case DataControlRender::RequestCacheFirst:
             NSThread::detachNewThreadSelector(

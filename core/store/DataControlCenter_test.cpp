@@ -4,11 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/api/ApiTestFixture_test.h"
 #include "core/api/ErrorEntity.h"
+#include "core/api/RepeatedRequests.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
@@ -337,6 +339,45 @@ TEST_F(DataControlTest, ActivityReportGoesThroughTheLayerForAUserWithACid) {
     auto r = std::dynamic_pointer_cast<DataControlRender>(reported.last()->object());
     EXPECT_EQ(r->viewRespondModal(), DataControlRender::RespondServer);
     EXPECT_FALSE(r->saveCache());
+}
+
+// A request keeps the origin it was posted from (RequestOrigin.h), also when the server is asked
+// after the cache was read on another thread: from a background origin it waits while its kind's
+// place is taken, and goes once it is free; the user's own, or one of another kind, goes at once.
+TEST_F(DataControlTest, ARequestKeepsTheOriginItWasPostedFrom) {
+    using RepeatedRequests::Kind;
+    peer.answer("/V3/Ride/list", 200, R"({"code":0,"name":"fresh","count":3})");
+    struct Case {
+        std::int32_t mode;
+        std::optional<Kind> origin;
+        bool waits;
+    } cases[] = {
+        {DataControlRender::RequestServerOnly, Kind::Refresh, true},
+        {DataControlRender::RequestCacheFirst, Kind::Refresh, true},
+        {DataControlRender::RequestServerOnly, std::nullopt, false},
+        {DataControlRender::RequestCacheFirst, std::nullopt, false},
+        {DataControlRender::RequestCacheFirst, Kind::Report, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", origin " << (c.origin ? static_cast<int>(*c.origin) : -1));
+        RepeatedRequests::Place taken;
+        RepeatedRequests::admit({.kind = Kind::Refresh, .start = [&taken](RepeatedRequests::Place place) { taken = std::move(place); }});
+        ASSERT_EQ(RepeatedRequests::running(Kind::Refresh), 1u);
+        const std::size_t before = peer.requestsTo("/V3/Ride/list").size();
+        {
+            const RepeatedRequests::Background from(c.origin);
+            send(render("/V3/Ride/list", c.mode));
+        }
+        if (c.waits) {
+            ASSERT_TRUE(waitFor([] { return RepeatedRequests::waiting(Kind::Refresh) == 1; }));
+            EXPECT_EQ(peer.requestsTo("/V3/Ride/list").size(), before);
+        }
+        taken.reset();
+        ASSERT_TRUE(waitFor([&] { return peer.requestsTo("/V3/Ride/list").size() == before + 1; }));
+        ASSERT_TRUE(waitFor([] { return RepeatedRequests::running() == 0; }));
+        runUntilIdle();
+        deliveries.clear();
+    }
 }
 
 class DataControlWithoutLayerTest : public kelotest::ApiTest {};

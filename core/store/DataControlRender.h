@@ -12,6 +12,7 @@
 
 #include "core/api/ErrorEntity.h"
 #include "core/api/HttpManager.h"
+#include "core/api/RequestOrigin.h"
 #include "platform/foundation/base/NSObject.h"
 #include "platform/foundation/values/Value.h"
 
@@ -82,6 +83,10 @@ public:
     // Seconds.
     std::int32_t timeout() const { return timeout_; }
     void setTimeout(std::int32_t seconds) { timeout_ = seconds; }
+    // Where the request came from (RequestOrigin.h), set by the layer as it is handed the
+    // descriptor: what it sends later, after reading its cache, keeps that origin.
+    std::optional<RepeatedRequests::Kind> origin() const { return origin_; }
+    void setOrigin(std::optional<RepeatedRequests::Kind> kind) { origin_ = kind; }
 
 private:
     std::string requestName_;
@@ -102,4 +107,5 @@ private:
     std::shared_ptr<ErrorEntity> errorInfo_;
     bool networkStatus_ = true;
     std::int32_t timeout_ = 60;
+    std::optional<RepeatedRequests::Kind> origin_;
 };

@@ -1,5 +1,6 @@
 #include "core/store/UserInfoEntity+Activity.h"
 
+#include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/UserInfoEntity.h"
 #include "core/session/GlobalObj.h"
@@ -29,6 +30,7 @@ void refreshActivityTime() {
     render->setNotificationName(std::string("661517"));
     render->setRequestParameters(std::move(params));
     render->setSaveCache(false);
+    const RepeatedRequests::Background report(RepeatedRequests::Kind::Report);
     NSNotificationCenter::defaultCenter()->postNotificationName(DATA_CONTROL_SEN_NOTIFICATION, render);
 }
 

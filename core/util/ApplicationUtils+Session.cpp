@@ -5,6 +5,7 @@
 
 #include "core/api/DeviceUtils.h"
 #include "core/api/HttpManager.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/SystemUtil.h"
 #include "core/location/LocationManager.h"
 #include "core/model/DriverEntity.h"
@@ -130,6 +131,8 @@ void ApplicationUtils::updateCurrentInfo(const std::optional<std::string>& trigg
         params.set("longitude", NSString::stringWithFormat("%lf", here.longitude));
         params.set("latitude", NSString::stringWithFormat("%lf", here.latitude));
     }
+    // A report, whatever action it goes with: no one waits on its reply.
+    const RepeatedRequests::Background report(RepeatedRequests::Kind::Report);
     HttpManager::sharedHttpManager()->httpRequestWithURL(
         "V3/User/updateCurrentInfo", std::move(params),
         [](const HTTPRequestOperationPtr&, const std::shared_ptr<NSObject>&, const ErrorEntityPtr&) {},
