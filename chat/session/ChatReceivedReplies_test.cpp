@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -570,43 +571,65 @@ protected:
     std::vector<KLChatFriendSessionRef> sessions;
 };
 
-// Two fetches of a chat overlap and the second's reply ends first: its message waits, and goes
-// in after the older backlog the first brings, whether that reply comes in this run or is left
-// whole on disk for the next. A first fetch that fails lets the second's through.
-TEST_F(ReceivedRepliesOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
+// A fetch of a chat is out and the chat is asked for again, by the same session (a poll tick, a
+// push) or by a new one of the same key (a reopening), once or more: no request leaves until the
+// first reply ends; then one fetch follows for all of them, each asker hears it once, and nothing
+// more is sent. The first reply's backlog is stored before the follow-up's text, whether it comes
+// in this run or is left whole on disk for the next; a first fetch that fails lets the follow-up
+// through.
+TEST_F(ReceivedRepliesOrderTest, AskingWhileTheChatsFetchIsOutSendsOneFetchAfterIt) {
     enum class First { Answered, LeftForTheNextRun, Failed };
-    for (const First first : {First::Answered, First::LeftForTheNextRun, First::Failed}) {
-        SCOPED_TRACE(static_cast<int>(first));
+    enum class Ask { SameSession, NewSession };
+    struct Case {
+        First first;
+        Ask ask;
+        int asks;
+    } cases[] = {{First::Answered, Ask::SameSession, 1},      {First::Answered, Ask::NewSession, 3},
+                 {First::LeftForTheNextRun, Ask::SameSession, 3}, {First::LeftForTheNextRun, Ask::NewSession, 1},
+                 {First::Failed, Ask::SameSession, 1},        {First::Failed, Ask::NewSession, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.first) << " " << static_cast<int>(c.ask) << " x" << c.asks);
         deleteConversation();
         platform::registerURLTransport(transport);
         transport->held.clear();
-        bool firstHeard = false, secondHeard = false;
+        sessions.clear();
+        bool firstHeard = false;
         send(firstHeard);
-        send(secondHeard);
-        ASSERT_TRUE(runUntil([this] { return transport->held.size() == 2; }));
-        transport->answer(1, reply(21, 21));
-        ASSERT_TRUE(runUntil([&] { return secondHeard; }));
-        ui.settle();
-        EXPECT_TRUE(storedRows(kKey).empty()) << "the newer message waits for the older fetch";
-        EXPECT_FALSE(ChatReceivedReplies::shared()->idle());
-
-        if (first == First::Failed) {
-            transport->answer(0, std::nullopt);
-            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
-            const auto rows = storedRows(kKey);
-            ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0]->content(), text(21));
-            EXPECT_EQ(journalFiles(), 0u);
-            continue;
+        std::vector<int> heard(static_cast<std::size_t>(c.asks), 0);
+        for (int i = 0; i < c.asks; ++i) {
+            auto asker = c.ask == Ask::SameSession ? sessions.front() : session();
+            asker->loadChatMessageSuccessFailure(
+                [&heard, i](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { ++heard[i]; },
+                [&heard, i](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ++heard[i]; });
+            asker->stopPollingMessage();
+            sessions.push_back(asker);
         }
-        transport->answer(0, reply(1, 20));
-        if (first == First::LeftForTheNextRun) {
-            // Both bodies are whole on disk; the run ends before anything of them is stored.
+        ui.settle();
+        ASSERT_EQ(transport->held.size(), 1u) << "nothing leaves while the chat's fetch is out";
+
+        transport->answer(0, c.first == First::Failed ? std::nullopt : std::optional(reply(1, 20)));
+        if (c.first == First::LeftForTheNextRun) {
+            // The first body is whole on disk; the run ends before anything of it is stored, and
+            // the next run's poll asks again.
             sessions.clear();
             ASSERT_TRUE(relaunch());
-        } else {
-            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
+            platform::registerURLTransport(transport);
+            transport->held.clear();
+            bool again = false;
+            send(again);
+            ASSERT_TRUE(runUntil([this] { return transport->held.size() == 1; }));
+            transport->answer(0, reply(21, 21));
+            ASSERT_TRUE(runUntil([&] { return again; }) && settled());
+            expectStoredOnceInOrder(21);
+            continue;
         }
+        ASSERT_TRUE(runUntil([&] { return firstHeard && transport->held.size() == 2; }));
+        EXPECT_EQ(heard, std::vector<int>(static_cast<std::size_t>(c.asks), 0)) << "the askers hear the follow-up";
+        transport->answer(1, reply(c.first == First::Failed ? 1 : 21, 21));
+        ASSERT_TRUE(runUntil([&] { return std::ranges::all_of(heard, [](int n) { return n > 0; }); }) && settled());
+        ui.settle();
+        EXPECT_EQ(heard, std::vector<int>(static_cast<std::size_t>(c.asks), 1));
+        EXPECT_EQ(transport->held.size(), 2u) << "one follow-up, nothing after it";
         expectStoredOnceInOrder(21);
         EXPECT_EQ(journalFiles(), 0u);
     }
