@@ -502,8 +502,8 @@ TEST_F(ChatScreenTest, ANewChatShowsItsFirstMessageAtItsOpening) {
 }
 
 // The server hands a message out once, so a reply is stored whoever is there when it lands: a
-// chat closed while its fetch was out, and a chat opened again meanwhile whose own fetch
-// crosses the first one's (its newer message waits for the older ones, to go in after them).
+// chat closed while its fetch was out, and a chat opened again meanwhile, whose own fetch waits
+// for the first one's reply and follows it (its newer message goes in after the older ones).
 // The open chat shows every message stored while it is open.
 TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLanded) {
     struct Case {
@@ -520,14 +520,19 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
         leave();
         ASSERT_TRUE(firstChat.expired());
         if (c.openedAgainBeforeTheReply) {
-            // Its own fetch brings a newer message before the first one's reply lands.
+            // Its own fetch, for a newer message, leaves only once the first one's reply landed.
             answer("V3/Chat/receiveChatMsg", fetched(1, 3)).times(1);
             open();
-            ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2);
-            EXPECT_TRUE(contents().empty()) << "the newer message waits for the older fetch";
+            advance(3.0);
+            ui.settle();
+            ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1) << "nothing leaves while the chat's fetch is out";
+            EXPECT_TRUE(contents().empty());
         }
         first.release();
         ui.settle();
+        if (c.openedAgainBeforeTheReply) {
+            EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2) << "one fetch after it";
+        }
         auto rows = storedRows(kChatKey);
         ASSERT_EQ(rows.size(), c.openedAgainBeforeTheReply ? 3u : 2u);
         if (c.openedAgainBeforeTheReply) {

@@ -1,6 +1,6 @@
 // A session's chat fetches end with it: at a logout, a forced logout or another user's login the
 // fetch still under way is cancelled, its reply's file and place go, and the next session's
-// replies are stored at once, not behind it.
+// replies are stored at once, not behind it; a reply whose end was under way keeps its turn.
 
 #include <gtest/gtest.h>
 
