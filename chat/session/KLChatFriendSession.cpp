@@ -21,7 +21,6 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/SessionGeneration.h"
-#include "map/KLMapPoint.h"
 #include "platform/foundation/net/FileLoadClient.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NetworkActivity.h"
@@ -371,13 +370,7 @@ void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityR
 }
 
 std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::string& json) const {
-    auto point = std::make_shared<KLMapPoint>();
-    point->setCoordinate(CLLocationCoordinate2D{0, 0});
-    if (auto body = ChatBodies::bodyObject(json)) {
-        point->setCoordinate(ChatBodies::bodyCoordinate(*body, "latitude", "longitude"));
-        point->setAddress(ChatBodies::bodyText(*body, "long_address"), ChatBodies::bodyText(*body, "short_address"));
-    }
-    return point;
+    return ChatBodies::placePoint(json, ChatBodies::kFriendPlaceBody);
 }
 
 std::string KLChatFriendSession::poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,
@@ -479,6 +472,6 @@ void KLChatFriendSession::saveDraftAndLastMsg(const MessageInfo& row) {
     const double createdMs = NSString::doubleValue(row.createTime());
     KLRecentChatManager::saveLastMessageOfSession(
         sessionStoreKey(), rideEntity() ? std::to_string(static_cast<std::int32_t>(rideEntity()->_id)) : std::string(),
-        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnailBySession(*this).value_or(""),
+        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnail(ChatBodies::kFriendPlaceBody).value_or(""),
         NSDate::dateWithTimeIntervalSince1970(createdMs / 1000.0));
 }

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
+#include "chat/store/MessageBodies.h"
 #include "chat/store/MessageInfo.h"
 #include "core/session/KLAuth.h"
 #include "platform/foundation/base/Hooks.h"
@@ -44,12 +44,8 @@ void keepRecentRowOfStored(const ValueDictionary& info) {
     auto rows = CoreDataManager_Chat::sharedChatContext()->executeFetchRequest(*request);
     auto newest = rows && !rows->empty() ? std::dynamic_pointer_cast<MessageInfo>(rows->front()) : nullptr;
     if (!newest || newest->messageId() > info[kChatStoredLastIdKey].integerValue()) return;
-    // The session reads the bodies of places, trips and links for the thumbnail.
-    auto session = alloc<KLChatFriendSession>();
-    session->setSenderCID(user);
-    session->setReceiverCID(friendCid);
     KLRecentChatManager::saveNewestStoredMessage(
-        key, friendCid, newest->messageThumbnailBySession(*session).value_or(""),
+        key, friendCid, newest->messageThumbnail(ChatBodies::kFriendPlaceBody).value_or(""),
         NSDate::dateWithTimeIntervalSince1970(NSString::doubleValue(newest->createTime()) / 1000.0));
 }
 
