@@ -19,6 +19,7 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/KLRecentChat.h"
 #include "platform/foundation/base/Singleton.h"
 #include "core/api/HttpManager.h"
 #include "core/api/ServerReply.h"
@@ -126,8 +127,8 @@ protected:
     }
     // The state a run ended right after a reply's body was whole leaves: its file in the
     // journal, written by the load's own client, and nothing read of it.
-    static void landedWhole(const nlohmann::json& body) {
-        auto file = ChatReceivedJournal::newReply(kKey, "u1", 1);
+    static void landedWhole(const nlohmann::json& body, const std::string& key = kKey) {
+        auto file = ChatReceivedJournal::newReply(key, "u1", 1);
         bool whole = false;
         platform::FileLoadClient client(file.path, file.head, kReceiveChatMsgReplyMaximumLength,
                                         [&whole](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr) { whole = w; });
@@ -632,6 +633,94 @@ TEST_F(ReceivedRepliesOrderTest, AskingWhileTheChatsFetchIsOutSendsOneFetchAfter
         EXPECT_EQ(transport->held.size(), 2u) << "one follow-up, nothing after it";
         expectStoredOnceInOrder(21);
         EXPECT_EQ(journalFiles(), 0u);
+    }
+}
+
+// A backlog lands for a user who is no longer logged in when it is stored: he logged out, another
+// user logged in, the run ended, or it is another user's reply left whole on disk. At the owner's
+// next login his conversation is listed with its newest text, and its badge counts every stored
+// message still unread (a text the open chat read is not; a pushed one counted before is among them).
+TEST_F(ReceivedRepliesTest, EveryStoredBatchKeepsItsOwnersRecentChatRow) {
+    constexpr int kBacklog = 2500;
+    enum class While { LoggedOut, AnotherUserLoggedIn, TheRunEnded, AnotherUsersReplyLeftOnDisk };
+    struct Case {
+        While during;
+        const char* owner;
+        int read;  // the newest rows an open chat read before the run ended
+    } cases[] = {{While::LoggedOut, "me", 0},
+                 {While::AnotherUserLoggedIn, "me", 0},
+                 {While::TheRunEnded, "me", 25},
+                 {While::AnotherUsersReplyLeftOnDisk, "you", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.during));
+        const std::string key = std::string(c.owner) + "_u1";
+        deleteConversation();
+        switch (c.during) {
+            case While::LoggedOut:
+            case While::AnotherUserLoggedIn: {
+                // The session changes once the reply is whole and heard, before a batch of it is stored.
+                answer(kReceiveChatMsgPath, reply(1, kBacklog)).times(1);
+                auto s = session();
+                bool heard = false;
+                s->loadChatMessageSuccessFailure(
+                    [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) {
+                        heard = true;
+                        EXPECT_TRUE(storedRows(key).empty());
+                        if (c.during == While::LoggedOut) KLAuth::logoutCompletion(nullptr);
+                        else logIn("you");
+                    },
+                    [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+                s->stopPollingMessage();
+                ASSERT_TRUE(runUntil([&heard] { return heard; }) && settled());
+                ui.settle();
+                EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u1"), nullptr) << "nothing in the other user's rows";
+                logIn(c.owner);
+                break;
+            }
+            case While::TheRunEnded: {
+                // The newest batch is stored and read by the open chat; a push counted one text; the
+                // run ends before the older batches (the store refuses them here).
+                auto db = storeFile();
+                ASSERT_TRUE(db);
+                ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId <= 1500 "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                {
+                    kelotest::ExpectProblem refused("访问数据库错误");
+                    kelotest::ExpectProblem saving("saving failed");
+                    ASSERT_TRUE(fetch(reply(1, kBacklog)));
+                }
+                const std::size_t newest = storedRows(key).size();
+                ASSERT_GT(newest, static_cast<std::size_t>(c.read));
+                ASSERT_LT(newest, static_cast<std::size_t>(kBacklog));
+                ASSERT_TRUE(db->exec("UPDATE MessageInfo SET unread = 0 WHERE messageId > " + std::to_string(kBacklog - c.read)));
+                ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+                db.reset();
+                KLRecentChatManager::setLastUnreadMsg(text(kBacklog), "u1", "", "");
+                ASSERT_EQ(KLRecentChatManager::recentChatWithFriend("u1")->unreadMsgsCount(), 1);
+                ASSERT_TRUE(relaunch());
+                break;
+            }
+            case While::AnotherUsersReplyLeftOnDisk:
+                landedWhole(reply(1, kBacklog), key);
+                ASSERT_TRUE(relaunch());
+                EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u1"), nullptr) << "nothing in the logged-in user's rows";
+                logIn(c.owner);
+                break;
+        }
+        const auto rows = storedRows(key);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kBacklog));
+        const auto unread = std::ranges::count_if(rows, [](const MessageInfoRef& row) { return row->unread() == 1; });
+        EXPECT_EQ(unread, kBacklog - c.read);
+        auto row = KLRecentChatManager::recentChatWithFriend("u1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->keyPath(), key);
+        EXPECT_EQ(row->lastReadMsg(), text(kBacklog));
+        EXPECT_EQ(row->unreadMsgsCount(), unread);
+        EXPECT_EQ(KLRecentChatManager::unreadChatMessages(), unread);
+        ASSERT_TRUE(KLRecentChatManager::recentVisibleChatsOfFriends());
+        EXPECT_EQ(KLRecentChatManager::recentVisibleChatsOfFriends()->count(), 1u) << "listed";
+        KLRecentChatManager::deleteRecentChatWithFriend("u1");
+        logIn();
     }
 }
 
