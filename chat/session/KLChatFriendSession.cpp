@@ -144,7 +144,7 @@ public:
         }
         std::vector<Asker> askers;
         askers.push_back(std::move(asker));
-        send(std::move(key), std::move(askers), KLAuthSessionGeneration());
+        sendFetch(std::move(key), std::move(askers), KLAuthSessionGeneration());
     }
     // The fetch's reply landed, or it failed: the askers who waited meanwhile are sent for.
     void ended(const ChatFetch* fetch) {
@@ -157,7 +157,7 @@ public:
             return;
         }
         std::string key = found->first;
-        send(std::move(key), std::move(waiting), fetch->generation());
+        sendFetch(std::move(key), std::move(waiting), fetch->generation());
     }
 
 private:
@@ -173,7 +173,7 @@ private:
                 if (auto me = weak.lock()) me->sessionChanged();
             });
     }
-    void send(std::string key, std::vector<Asker> askers, std::uint64_t generation);
+    void sendFetch(std::string key, std::vector<Asker> askers, std::uint64_t generation);
     void sessionChanged() {
         const std::uint64_t current = KLAuthSessionGeneration();
         std::vector<std::shared_ptr<ChatFetch>> ended;
@@ -192,7 +192,7 @@ private:
     std::shared_ptr<NSObject> observer_;
 };
 
-void ChatFetches::send(std::string key, std::vector<Asker> askers, std::uint64_t generation) {
+void ChatFetches::sendFetch(std::string key, std::vector<Asker> askers, std::uint64_t generation) {
     // The newest asker's session signs the request (now); every session of the key asks the same.
     const auto& session = askers.back().session;
     auto info = session->chatRequestLoadingInfo();
