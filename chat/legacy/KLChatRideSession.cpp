@@ -5,7 +5,6 @@
 #include "chat/legacy/ChatRideRecords.h"
 #include "chat/session/ChatBodies.h"
 #include "core/api/HttpManager.h"
-#include "map/KLMapPoint.h"
 #include "platform/foundation/text/NSString.h"
 
 std::string KLChatRideSession::sessionStoreKey() const { return rideID_ + "_" + senderCID(); }
@@ -69,13 +68,7 @@ void KLChatRideSession::sendRideChatMessageSuccessFailure(const MessageInfoEntit
 }
 
 std::shared_ptr<KLMapPoint> KLChatRideSession::poiPointFromJson(const std::string& json) const {
-    auto point = std::make_shared<KLMapPoint>();
-    point->setCoordinate(CLLocationCoordinate2D{0, 0});
-    if (auto body = ChatBodies::bodyObject(json)) {
-        point->setCoordinate(ChatBodies::bodyCoordinate(*body, "lat", "lon"));
-        point->setAddress(ChatBodies::bodyText(*body, "address"), ChatBodies::bodyText(*body, "shortaddress"));
-    }
-    return point;
+    return ChatBodies::placePoint(json, ChatBodies::kRidePlaceBody);
 }
 
 std::string KLChatRideSession::poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,

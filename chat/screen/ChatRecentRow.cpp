@@ -2,9 +2,9 @@
 
 #include "chat/screen/KLChatInputToolbar.h"
 #include "chat/screen/SPrivateChatViewController.h"
-#include "chat/session/KLChatFriendSession.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
+#include "chat/store/MessageBodies.h"
 #include "chat/store/MessageInfo.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
@@ -48,13 +48,12 @@ void saveLeaving(const SPrivateChatViewController& screen) {
     request->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("messageId", false),
                                  NSSortDescriptor::sortDescriptorWithKey("createTime", false)});
     request->setFetchLimit(1);
-    auto session = screen.chatSession();
     CoreDataManager_Chat::sharedChatManager()->retriveObject(
         request,
-        [visit, session](const std::vector<std::shared_ptr<NSManagedObject>>& rows) mutable {
+        [visit](const std::vector<std::shared_ptr<NSManagedObject>>& rows) mutable {
             std::shared_ptr<MessageInfo> last = rows.empty() ? nullptr : std::dynamic_pointer_cast<MessageInfo>(rows.front());
             if (last) {
-                visit.lastReadMsg = session ? last->messageThumbnailBySession(*session).value_or("") : std::string();
+                visit.lastReadMsg = last->messageThumbnail(ChatBodies::kFriendPlaceBody).value_or("");
                 visit.lastCreateTime = last->createTime();
             }
             KLRecentChatManager::saveLeavingChat(visit);

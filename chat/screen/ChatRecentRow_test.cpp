@@ -114,8 +114,9 @@ TEST_F(RecentRowAtNextLaunchTest, AnEndAfterABacklogsFirstStoredBatchKeepsTheRow
 }
 
 // The run ends with whole replies on disk and nothing of them stored (a crash as they landed):
-// the next launch stores them and lists the user's conversation with its newest text; another
-// user's conversation, stored too, gets no row among this user's.
+// the next launch stores them and lists the user's conversation with its newest text and its
+// unread count; another user's conversation, stored too, gets no row among this user's: it gets
+// one among his own.
 TEST_F(RecentRowAtNextLaunchTest, RepliesTheLastRunLeftAreListedWhenTheNextStoresThem) {
     landedWhole("me_u1", reply(1, 7));
     landedWhole("you_u1", reply(1, 3));
@@ -129,8 +130,11 @@ TEST_F(RecentRowAtNextLaunchTest, RepliesTheLastRunLeftAreListedWhenTheNextStore
     EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"me_u1", "第9条"}}));
     auto row = KLRecentChatManager::recentChatWithFriend("u1");
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->unreadMsgsCount(), 0);
+    EXPECT_EQ(row->unreadMsgsCount(), 9);
     EXPECT_EQ(row->lastChattingDate().timeIntervalSince1970(), kelotest::wallClock(2016, 7, 27, 10, 0, 9).timeIntervalSince1970());
+    logIn("you");
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"you_u1", "第3条"}}));
+    EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u1")->unreadMsgsCount(), 3);
 }
 
 // The chat is open when ten texts land; the app ends without the screen ever going. The next

@@ -57,6 +57,7 @@
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
 #include "platform/uikit/view/ViewCommit.h"
+#include "shell/app/KLAppNotifications.h"
 #include "shell/links/KLLinks.h"
 #include "shell/links/LinkRecorder_test.h"
 #include "shell/routing/KLURLHandler.h"
@@ -502,8 +503,8 @@ TEST_F(ChatScreenTest, ANewChatShowsItsFirstMessageAtItsOpening) {
 }
 
 // The server hands a message out once, so a reply is stored whoever is there when it lands: a
-// chat closed while its fetch was out, and a chat opened again meanwhile whose own fetch
-// crosses the first one's (its newer message waits for the older ones, to go in after them).
+// chat closed while its fetch was out, and a chat opened again meanwhile, whose own fetch waits
+// for the first one's reply and follows it (its newer message goes in after the older ones).
 // The open chat shows every message stored while it is open.
 TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLanded) {
     struct Case {
@@ -520,14 +521,19 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
         leave();
         ASSERT_TRUE(firstChat.expired());
         if (c.openedAgainBeforeTheReply) {
-            // Its own fetch brings a newer message before the first one's reply lands.
+            // Its own fetch, for a newer message, leaves only once the first one's reply landed.
             answer("V3/Chat/receiveChatMsg", fetched(1, 3)).times(1);
             open();
-            ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2);
-            EXPECT_TRUE(contents().empty()) << "the newer message waits for the older fetch";
+            advance(3.0);
+            ui.settle();
+            ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1) << "nothing leaves while the chat's fetch is out";
+            EXPECT_TRUE(contents().empty());
         }
         first.release();
         ui.settle();
+        if (c.openedAgainBeforeTheReply) {
+            EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2) << "one fetch after it";
+        }
         auto rows = storedRows(kChatKey);
         ASSERT_EQ(rows.size(), c.openedAgainBeforeTheReply ? 3u : 2u);
         if (c.openedAgainBeforeTheReply) {
@@ -538,6 +544,43 @@ TEST_F(ChatScreenTest, AFetchReplyIsStoredAndShownThoughItsChatClosedBeforeItLan
             open();
             EXPECT_EQ(contents(), numbered("新", 1, 2));
         }
+        leaveAndForget();
+    }
+}
+
+// While the open chat's fetch of a backlog is out, a poll tick, a push or a reopening of the chat
+// sends nothing; once the backlog lands one fetch follows, and the text it brings (the pushed
+// one) is stored after the whole backlog, in the server's order, and shown at the bottom.
+TEST_F(ChatScreenTest, APollAPushOrAReopeningWhileTheBacklogIsOutWaitsForIt) {
+    enum class Ask { Poll, Push, Reopen };
+    for (const Ask ask : {Ask::Poll, Ask::Push, Ask::Reopen}) {
+        SCOPED_TRACE(static_cast<int>(ask));
+        const std::size_t asked = sent("V3/Chat/receiveChatMsg").size();
+        auto& backlog = answer("V3/Chat/receiveChatMsg", fetched(300)).hold().times(1);
+        open();
+        ASSERT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1);
+        answer("V3/Chat/receiveChatMsg", fetched(1, 301)).times(1);
+        switch (ask) {
+            case Ask::Poll: advance(3.0); break;
+            case Ask::Push: NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr); break;
+            case Ask::Reopen:
+                leave();
+                open();
+                break;
+        }
+        ui.settle();
+        EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 1) << "nothing leaves while the chat's fetch is out";
+        backlog.release();
+        ui.settle();
+        EXPECT_EQ(sent("V3/Chat/receiveChatMsg").size(), asked + 2) << "one fetch after it";
+        const auto rows = storedRows(kChatKey);
+        ASSERT_EQ(rows.size(), 301u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i]->messageId(), static_cast<std::int64_t>(i + 1));
+            ASSERT_EQ(rows[i]->content(), "新" + std::to_string(i + 1));
+        }
+        ASSERT_FALSE(chat->messages().empty());
+        EXPECT_EQ(chat->messages().back()->content, "新301");
         leaveAndForget();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedJournal.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/KLRecentChat.h"
 #include "platform/foundation/base/Singleton.h"
 #include "core/api/HttpManager.h"
 #include "core/api/ServerReply.h"
@@ -125,8 +127,8 @@ protected:
     }
     // The state a run ended right after a reply's body was whole leaves: its file in the
     // journal, written by the load's own client, and nothing read of it.
-    static void landedWhole(const nlohmann::json& body) {
-        auto file = ChatReceivedJournal::newReply(kKey, "u1", 1);
+    static void landedWhole(const nlohmann::json& body, const std::string& key = kKey) {
+        auto file = ChatReceivedJournal::newReply(key, "u1", 1);
         bool whole = false;
         platform::FileLoadClient client(file.path, file.head, kReceiveChatMsgReplyMaximumLength,
                                         [&whole](NSHTTPURLResponsePtr, bool w, std::uint64_t, NSErrorPtr) { whole = w; });
@@ -570,45 +572,155 @@ protected:
     std::vector<KLChatFriendSessionRef> sessions;
 };
 
-// Two fetches of a chat overlap and the second's reply ends first: its message waits, and goes
-// in after the older backlog the first brings, whether that reply comes in this run or is left
-// whole on disk for the next. A first fetch that fails lets the second's through.
-TEST_F(ReceivedRepliesOrderTest, RepliesAreStoredInTheOrderTheirFetchesWereSent) {
+// A fetch of a chat is out and the chat is asked for again, by the same session (a poll tick, a
+// push) or by a new one of the same key (a reopening), once or more: no request leaves until the
+// first reply ends; then one fetch follows for all of them, each asker hears it once, and nothing
+// more is sent. The first reply's backlog is stored before the follow-up's text, whether it comes
+// in this run or is left whole on disk for the next; a first fetch that fails lets the follow-up
+// through.
+TEST_F(ReceivedRepliesOrderTest, AskingWhileTheChatsFetchIsOutSendsOneFetchAfterIt) {
     enum class First { Answered, LeftForTheNextRun, Failed };
-    for (const First first : {First::Answered, First::LeftForTheNextRun, First::Failed}) {
-        SCOPED_TRACE(static_cast<int>(first));
+    enum class Ask { SameSession, NewSession };
+    struct Case {
+        First first;
+        Ask ask;
+        int asks;
+    } cases[] = {{First::Answered, Ask::SameSession, 1},      {First::Answered, Ask::NewSession, 3},
+                 {First::LeftForTheNextRun, Ask::SameSession, 3}, {First::LeftForTheNextRun, Ask::NewSession, 1},
+                 {First::Failed, Ask::SameSession, 1},        {First::Failed, Ask::NewSession, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.first) << " " << static_cast<int>(c.ask) << " x" << c.asks);
         deleteConversation();
         platform::registerURLTransport(transport);
         transport->held.clear();
-        bool firstHeard = false, secondHeard = false;
+        sessions.clear();
+        bool firstHeard = false;
         send(firstHeard);
-        send(secondHeard);
-        ASSERT_TRUE(runUntil([this] { return transport->held.size() == 2; }));
-        transport->answer(1, reply(21, 21));
-        ASSERT_TRUE(runUntil([&] { return secondHeard; }));
-        ui.settle();
-        EXPECT_TRUE(storedRows(kKey).empty()) << "the newer message waits for the older fetch";
-        EXPECT_FALSE(ChatReceivedReplies::shared()->idle());
-
-        if (first == First::Failed) {
-            transport->answer(0, std::nullopt);
-            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
-            const auto rows = storedRows(kKey);
-            ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0]->content(), text(21));
-            EXPECT_EQ(journalFiles(), 0u);
-            continue;
+        std::vector<int> heard(static_cast<std::size_t>(c.asks), 0);
+        for (int i = 0; i < c.asks; ++i) {
+            auto asker = c.ask == Ask::SameSession ? sessions.front() : session();
+            asker->loadChatMessageSuccessFailure(
+                [&heard, i](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) { ++heard[i]; },
+                [&heard, i](const HTTPRequestOperationPtr&, const NSErrorPtr&) { ++heard[i]; });
+            asker->stopPollingMessage();
+            sessions.push_back(asker);
         }
-        transport->answer(0, reply(1, 20));
-        if (first == First::LeftForTheNextRun) {
-            // Both bodies are whole on disk; the run ends before anything of them is stored.
+        ui.settle();
+        ASSERT_EQ(transport->held.size(), 1u) << "nothing leaves while the chat's fetch is out";
+
+        transport->answer(0, c.first == First::Failed ? std::nullopt : std::optional(reply(1, 20)));
+        if (c.first == First::LeftForTheNextRun) {
+            // The first body is whole on disk; the run ends before anything of it is stored, and
+            // the next run's poll asks again.
             sessions.clear();
             ASSERT_TRUE(relaunch());
-        } else {
-            ASSERT_TRUE(runUntil([&] { return firstHeard; }) && settled());
+            platform::registerURLTransport(transport);
+            transport->held.clear();
+            bool again = false;
+            send(again);
+            ASSERT_TRUE(runUntil([this] { return transport->held.size() == 1; }));
+            transport->answer(0, reply(21, 21));
+            ASSERT_TRUE(runUntil([&] { return again; }) && settled());
+            expectStoredOnceInOrder(21);
+            continue;
         }
+        ASSERT_TRUE(runUntil([&] { return firstHeard && transport->held.size() == 2; }));
+        EXPECT_EQ(heard, std::vector<int>(static_cast<std::size_t>(c.asks), 0)) << "the askers hear the follow-up";
+        transport->answer(1, reply(c.first == First::Failed ? 1 : 21, 21));
+        ASSERT_TRUE(runUntil([&] { return std::ranges::all_of(heard, [](int n) { return n > 0; }); }) && settled());
+        ui.settle();
+        EXPECT_EQ(heard, std::vector<int>(static_cast<std::size_t>(c.asks), 1));
+        EXPECT_EQ(transport->held.size(), 2u) << "one follow-up, nothing after it";
         expectStoredOnceInOrder(21);
         EXPECT_EQ(journalFiles(), 0u);
+    }
+}
+
+// A backlog lands for a user who is no longer logged in when it is stored: he logged out, another
+// user logged in, the run ended, or it is another user's reply left whole on disk. At the owner's
+// next login his conversation is listed with its newest text, and its badge counts every stored
+// message still unread (a text the open chat read is not; a pushed one counted before is among them).
+TEST_F(ReceivedRepliesTest, EveryStoredBatchKeepsItsOwnersRecentChatRow) {
+    constexpr int kBacklog = 2500;
+    enum class While { LoggedOut, AnotherUserLoggedIn, TheRunEnded, AnotherUsersReplyLeftOnDisk };
+    struct Case {
+        While during;
+        const char* owner;
+        int read;  // the newest rows an open chat read before the run ended
+    } cases[] = {{While::LoggedOut, "me", 0},
+                 {While::AnotherUserLoggedIn, "me", 0},
+                 {While::TheRunEnded, "me", 25},
+                 {While::AnotherUsersReplyLeftOnDisk, "you", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.during));
+        const std::string key = std::string(c.owner) + "_u1";
+        deleteConversation();
+        switch (c.during) {
+            case While::LoggedOut:
+            case While::AnotherUserLoggedIn: {
+                // The session changes once the reply is whole and heard, before a batch of it is stored.
+                answer(kReceiveChatMsgPath, reply(1, kBacklog)).times(1);
+                auto s = session();
+                bool heard = false;
+                s->loadChatMessageSuccessFailure(
+                    [&](const HTTPRequestOperationPtr&, const std::shared_ptr<ChatMessageEntityInfo>&, const ErrorEntityPtr&) {
+                        heard = true;
+                        EXPECT_TRUE(storedRows(key).empty());
+                        if (c.during == While::LoggedOut) KLAuth::logoutCompletion(nullptr);
+                        else logIn("you");
+                    },
+                    [&heard](const HTTPRequestOperationPtr&, const NSErrorPtr&) { heard = true; });
+                s->stopPollingMessage();
+                ASSERT_TRUE(runUntil([&heard] { return heard; }) && settled());
+                ui.settle();
+                EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u1"), nullptr) << "nothing in the other user's rows";
+                logIn(c.owner);
+                break;
+            }
+            case While::TheRunEnded: {
+                // The newest batch is stored and read by the open chat; a push counted one text; the
+                // run ends before the older batches (the store refuses them here).
+                auto db = storeFile();
+                ASSERT_TRUE(db);
+                ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON MessageInfo WHEN NEW.messageId <= 1500 "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                {
+                    kelotest::ExpectProblem refused("访问数据库错误");
+                    kelotest::ExpectProblem saving("saving failed");
+                    ASSERT_TRUE(fetch(reply(1, kBacklog)));
+                }
+                const std::size_t newest = storedRows(key).size();
+                ASSERT_GT(newest, static_cast<std::size_t>(c.read));
+                ASSERT_LT(newest, static_cast<std::size_t>(kBacklog));
+                ASSERT_TRUE(db->exec("UPDATE MessageInfo SET unread = 0 WHERE messageId > " + std::to_string(kBacklog - c.read)));
+                ASSERT_TRUE(db->exec("DROP TRIGGER refuse"));
+                db.reset();
+                KLRecentChatManager::setLastUnreadMsg(text(kBacklog), "u1", "", "");
+                ASSERT_EQ(KLRecentChatManager::recentChatWithFriend("u1")->unreadMsgsCount(), 1);
+                ASSERT_TRUE(relaunch());
+                break;
+            }
+            case While::AnotherUsersReplyLeftOnDisk:
+                landedWhole(reply(1, kBacklog), key);
+                ASSERT_TRUE(relaunch());
+                EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u1"), nullptr) << "nothing in the logged-in user's rows";
+                logIn(c.owner);
+                break;
+        }
+        const auto rows = storedRows(key);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kBacklog));
+        const auto unread = std::ranges::count_if(rows, [](const MessageInfoRef& row) { return row->unread() == 1; });
+        EXPECT_EQ(unread, kBacklog - c.read);
+        auto row = KLRecentChatManager::recentChatWithFriend("u1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->keyPath(), key);
+        EXPECT_EQ(row->lastReadMsg(), text(kBacklog));
+        EXPECT_EQ(row->unreadMsgsCount(), unread);
+        EXPECT_EQ(KLRecentChatManager::unreadChatMessages(), unread);
+        ASSERT_TRUE(KLRecentChatManager::recentVisibleChatsOfFriends());
+        EXPECT_EQ(KLRecentChatManager::recentVisibleChatsOfFriends()->count(), 1u) << "listed";
+        KLRecentChatManager::deleteRecentChatWithFriend("u1");
+        logIn();
     }
 }
 

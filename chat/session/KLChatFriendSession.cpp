@@ -1,5 +1,8 @@
 #include "chat/session/KLChatFriendSession.h"
 
+#include <map>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "chat/session/ChatBodies.h"
@@ -18,7 +21,6 @@
 #include "core/session/GlobalObj.h"
 #include "core/session/KLAuth.h"
 #include "core/session/SessionGeneration.h"
-#include "map/KLMapPoint.h"
 #include "platform/foundation/net/FileLoadClient.h"
 #include "platform/foundation/base/Singleton.h"
 #include "platform/foundation/net/NetworkActivity.h"
@@ -44,7 +46,8 @@ std::optional<ChatReplyReader::Scan> messagelessReply(const NSData& body) {
 // A reply's place, from its fetch's start to its end (main thread): its number in the journal,
 // its turn among the chat's replies (later replies of the chat wait for it) and the network
 // activity it counts as. At the end the whole reply is handed on, to be stored in that turn,
-// or the place is given up (its file goes), so that the replies behind it go on.
+// or the place is given up (its file goes), so that the replies behind it go on. A fetch
+// cancelled while its end may still come keeps its place until that end is known.
 class ReplyPlace {
 public:
     ReplyPlace(const std::string& msgKey, const std::string& senderId, std::int64_t senderGender)
@@ -72,28 +75,32 @@ private:
     std::shared_ptr<platform::NetworkActivity::Activity> activity_;
 };
 
-// One fetch of a chat's messages. Its reply comes by one of two roads, each starting on the
-// transport's thread and going on on the main thread: a reply in a file (the journal's, written
-// as it arrives) and a short one in memory (a poll that brings nothing: no file, no flush). Both
-// end in landed(), the one handler of the reply, on the main thread.
+// Who asked for a fetch of the chat, and hears its reply.
+struct Asker {
+    KLChatFriendSessionRef session;  // kept alive until the fetch ends
+    KLChatHttpRequestsOperation::LoadSuccess success;
+    KLChatHttpRequestsOperation::Failure failure;
+};
+
+// One fetch of a chat's messages, for everyone who asked since the chat's previous fetch was
+// sent. Its reply comes by one of two roads, each starting on the transport's thread and going
+// on on the main thread: a reply in a file (the journal's, written as it arrives) and a short
+// one in memory (a poll that brings nothing: no file, no flush). Both end in landed(), the one
+// handler of the reply, on the main thread.
 class ChatFetch : public NSObject {
 public:
-    using LoadSuccess = KLChatHttpRequestsOperation::LoadSuccess;
-    using Failure = KLChatHttpRequestsOperation::Failure;
-
-    ChatFetch(KLChatFriendSessionRef session, LoadSuccess success, Failure failure)
-        : session_(std::move(session)),
-          generation_(KLAuthSessionGeneration()),
-          success_(std::move(success)),
-          failure_(std::move(failure)),
-          place_(session_->sessionStoreKey(), session_->receiverCID(), session_->receiverGender()) {}
+    ChatFetch(std::vector<Asker> askers, std::uint64_t generation)
+        : askers_(std::move(askers)),
+          generation_(generation),
+          place_(key(), askers_.front().session->receiverCID(), askers_.front().session->receiverGender()) {}
 
     // Main thread.
     void start(const NSURLRequestPtr& request);
-    // The session that asked has ended (main thread): the load stops, the place is given up,
-    // and neither handler runs.
+    // The session that asked has ended (main thread): the load stops, the place is given up
+    // once no end of the load can come, and no handler runs.
     void cancel();
     std::uint64_t generation() const { return generation_; }
+    std::string key() const { return askers_.front().session->sessionStoreKey(); }
 
 private:
     // What a road brings to the main thread.
@@ -107,53 +114,119 @@ private:
     std::shared_ptr<platform::FileLoadClient> fileRoad();
     void landed(const Landing& landing);
     void hear(const ChatReceivedJournal::ReplyReading& reading);
+    void fail(const NSErrorPtr& error);
 
-    KLChatFriendSessionRef session_;  // kept alive until the fetch ends
+    std::vector<Asker> askers_;
     std::uint64_t generation_;
-    LoadSuccess success_;
-    Failure failure_;
     ReplyPlace place_;
+    std::shared_ptr<platform::FileLoadClient> client_;
     std::shared_ptr<platform::URLLoad> load_;  // until the reply lands
     bool ended_ = false;
+    bool cancelled_ = false;
 };
 
-// The chat fetches under way (main thread): those of a session that ended are cancelled when
-// the session changes (a logout, a forced one, a login).
+// The chat fetches under way (main thread), one per conversation: an ask while the
+// conversation's fetch is out waits, and the askers who waited share one fetch sent when it
+// ends. So the server hands a conversation to one reply at a time, and its messages are stored
+// in the order it handed them. A session that ends (a logout, a forced one, a login) cancels
+// its fetches, and its waiting askers are let go without a word.
 class ChatFetches : public NSObject {
 public:
     static std::shared_ptr<ChatFetches> shared() { return platform::Singleton<ChatFetches>::shared(); }
-    void add(const std::shared_ptr<ChatFetch>& fetch) {
-        if (!observer_)
-            observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-                kAuthStateChangedNotification, nullptr, nullptr,
-                [weak = weakSelf<ChatFetches>()](const std::shared_ptr<NSNotification>&) {
-                    if (auto me = weak.lock()) me->sessionChanged();
-                });
-        fetches_.push_back(fetch);
+
+    void ask(Asker asker) {
+        observeSessions();
+        std::string key = asker.session->sessionStoreKey();
+        Conversation& conversation = conversations_[key];
+        if (conversation.out) {
+            conversation.waiting.push_back(std::move(asker));
+            return;
+        }
+        std::vector<Asker> askers;
+        askers.push_back(std::move(asker));
+        sendFetch(std::move(key), std::move(askers), KLAuthSessionGeneration());
     }
-    void remove(const ChatFetch* fetch) {
-        std::erase_if(fetches_, [fetch](const auto& f) { return f.expired() || f.lock().get() == fetch; });
+    // The fetch's reply landed, or it failed: the askers who waited meanwhile are sent for.
+    void ended(const ChatFetch* fetch) {
+        auto found = conversations_.find(fetch->key());
+        if (found == conversations_.end() || found->second.out.get() != fetch) return;
+        found->second.out = nullptr;
+        std::vector<Asker> waiting = std::exchange(found->second.waiting, {});
+        if (waiting.empty()) {
+            conversations_.erase(found);
+            return;
+        }
+        std::string key = found->first;
+        sendFetch(std::move(key), std::move(waiting), fetch->generation());
     }
 
 private:
+    struct Conversation {
+        std::shared_ptr<ChatFetch> out;
+        std::vector<Asker> waiting;
+    };
+
+    void observeSessions() {
+        if (observer_) return;
+        observer_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+            kAuthStateChangedNotification, nullptr, nullptr, [weak = weakSelf<ChatFetches>()](const std::shared_ptr<NSNotification>&) {
+                if (auto me = weak.lock()) me->sessionChanged();
+            });
+    }
+    void sendFetch(std::string key, std::vector<Asker> askers, std::uint64_t generation);
     void sessionChanged() {
         const std::uint64_t current = KLAuthSessionGeneration();
         std::vector<std::shared_ptr<ChatFetch>> ended;
-        for (const auto& weak : fetches_)
-            if (auto fetch = weak.lock(); fetch && fetch->generation() != current) ended.push_back(fetch);
+        for (auto it = conversations_.begin(); it != conversations_.end();) {
+            if (it->second.out && it->second.out->generation() != current) {
+                ended.push_back(it->second.out);
+                it = conversations_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (const auto& fetch : ended) fetch->cancel();
     }
 
-    std::vector<std::weak_ptr<ChatFetch>> fetches_;
+    std::map<std::string, Conversation, std::less<>> conversations_;
     std::shared_ptr<NSObject> observer_;
 };
 
+void ChatFetches::sendFetch(std::string key, std::vector<Asker> askers, std::uint64_t generation) {
+    // The newest asker's session signs the request (now); every session of the key asks the same.
+    const auto& session = askers.back().session;
+    auto info = session->chatRequestLoadingInfo();
+    auto http = HttpManager::sharedHttpManager();
+    NSErrorPtr error;
+    auto request = info ? http->signedRequest((*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
+                                              kReceiveChatMsgReplyMaximumLength, &error)
+                        : nullptr;
+    if (!request) {
+        conversations_.erase(key);
+        dispatch_async(dispatch_get_main_queue(), [askers = std::move(askers), http, error] {
+            for (const auto& asker : askers)
+                if (asker.failure) asker.failure(nullptr, http->checkErrorWithError(error));
+        });
+        return;
+    }
+    // The server marks what it hands out as it sends it: a reply is worth having however long
+    // it keeps arriving, and however far it expands within its bound.
+    auto road = request->mutableCopy();
+    road->setTotalDeadline(platform::kNoRequestDeadline);
+    platform::URLResponseLimits limits = road->responseLimits();
+    limits.limitsExpansion = false;
+    road->setResponseLimits(limits);
+    auto fetch = alloc<ChatFetch>(std::move(askers), generation);
+    conversations_[key].out = fetch;
+    fetch->start(road);
+}
+
 void ChatFetch::start(const NSURLRequestPtr& request) {
-    auto client = fileRoad();
+    client_ = fileRoad();
     // Road 2, the short reply in memory. Transport thread: a body of a few bytes is read; one
     // that brings no message is taken here, and goes on on the main thread.
-    client->holdShortBodies(kReceiveChatMsgHeldReplyLength, [me = self<ChatFetch>()](const NSHTTPURLResponsePtr& response,
-                                                                                     const NSData& body) {
+    client_->holdShortBodies(kReceiveChatMsgHeldReplyLength, [me = self<ChatFetch>()](const NSHTTPURLResponsePtr& response,
+                                                                                      const NSData& body) {
         auto scan = messagelessReply(body);
         if (!scan) return false;
         dispatch_async(dispatch_get_main_queue(), [me, landing = Landing{response, body.length(), nullptr, true, std::move(scan)}] {
@@ -161,8 +234,7 @@ void ChatFetch::start(const NSURLRequestPtr& request) {
         });
         return true;
     });
-    ChatFetches::shared()->add(self<ChatFetch>());
-    load_ = RepeatedRequests::startLoad(request, client);
+    load_ = RepeatedRequests::startLoad(request, client_);
 }
 
 std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
@@ -179,30 +251,37 @@ std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
 }
 
 void ChatFetch::landed(const Landing& landing) {
-    if (ended_) {
-        // Cancelled while its whole reply was on its way here: what the server handed out is kept.
-        if (landing.whole && !landing.held && !landing.error) ChatReceivedReplies::shared()->take(place_.file().number);
+    const bool onDisk = !landing.held && landing.whole;
+    if (cancelled_) {
+        // Cancelled while its end was under way: what the server handed out is kept, in its turn.
+        if (onDisk && !landing.error) place_.handOn(nullptr);
+        else place_.giveUp(onDisk);
         return;
     }
+    if (ended_) return;
     ended_ = true;
     load_.reset();
-    ChatFetches::shared()->remove(this);
     auto http = HttpManager::sharedHttpManager();
     const NSErrorPtr refused = landing.error ? landing.error : http->replyError(landing.response, landing.length > 0);
-    const bool stored = !landing.held && landing.whole && !refused;
-    if (stored) {
+    if (onDisk && !refused) {
         place_.handOn([me = self<ChatFetch>()](const ChatReceivedJournal::ReplyReading& reading) { me->hear(reading); });
-        return;
+    } else {
+        // Nothing of it to store: later replies of the chat need not wait for it.
+        place_.giveUp(onDisk);
+        if (!landing.whole || refused) {
+            fail(http->checkErrorWithError(refused));
+        } else {
+            ChatReceivedJournal::ReplyReading reading;
+            reading.scan = *landing.held;
+            hear(reading);
+        }
     }
-    // Nothing of it to store: later replies of the chat need not wait for it.
-    place_.giveUp(!landing.held && landing.whole);
-    if (!landing.whole || refused) {
-        if (failure_) failure_(nullptr, http->checkErrorWithError(refused));
-        return;
-    }
-    ChatReceivedJournal::ReplyReading reading;
-    reading.scan = *landing.held;
-    hear(reading);
+    ChatFetches::shared()->ended(this);
+}
+
+void ChatFetch::fail(const NSErrorPtr& error) {
+    for (const auto& asker : askers_)
+        if (asker.failure) asker.failure(nullptr, error);
 }
 
 void ChatFetch::hear(const ChatReceivedJournal::ReplyReading& reading) {
@@ -216,22 +295,24 @@ void ChatFetch::hear(const ChatReceivedJournal::ReplyReading& reading) {
     std::shared_ptr<ChatMessageEntityInfo> list;
     if (status.kind == ServerReplyKind::Success) {
         if (!scan.mappable) {
-            if (failure_) failure_(nullptr, HttpManager::mappingFailure());
+            fail(HttpManager::mappingFailure());
             return;
         }
         list = alloc<ChatMessageEntityInfo>();
         list->received = scan.count;
-        if (scan.count > 0) session_->resetPollingMessage();
     }
-    if (success_) success_(nullptr, list, ServerReply::errorEntity(status));
+    for (const auto& asker : askers_) {
+        if (list && scan.count > 0) asker.session->resetPollingMessage();
+        if (asker.success) asker.success(nullptr, list, ServerReply::errorEntity(status));
+    }
 }
 
 void ChatFetch::cancel() {
-    if (ended_) return;
-    ended_ = true;
-    ChatFetches::shared()->remove(this);
+    if (ended_ || cancelled_) return;
+    cancelled_ = true;
     if (auto load = std::exchange(load_, nullptr)) load->cancel();
-    place_.giveUp(false);
+    // An end already under way lands, and keeps or gives up the place then.
+    if (client_->cancelUnlessEnded()) place_.giveUp(false);
 }
 
 }  // namespace
@@ -260,27 +341,8 @@ std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMess
 }
 
 void KLChatFriendSession::loadChatMessageSuccessFailure(LoadSuccess success, Failure failure) {
-    auto info = chatRequestLoadingInfo();
-    if (!info) return;
-    auto keep = self<KLChatFriendSession>();
-    auto http = HttpManager::sharedHttpManager();
-    NSErrorPtr error;
-    auto request = http->signedRequest((*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
-                                       kReceiveChatMsgReplyMaximumLength, &error);
-    if (!request) {
-        dispatch_async(dispatch_get_main_queue(), [keep, http, failure, error] {
-            if (failure) failure(nullptr, http->checkErrorWithError(error));
-        });
-        return;
-    }
-    // The server marks what it hands out as it sends it: a reply is worth having however long
-    // it keeps arriving, and however far it expands within its bound.
-    auto road = request->mutableCopy();
-    road->setTotalDeadline(platform::kNoRequestDeadline);
-    platform::URLResponseLimits limits = road->responseLimits();
-    limits.limitsExpansion = false;
-    road->setResponseLimits(limits);
-    alloc<ChatFetch>(keep, std::move(success), std::move(failure))->start(road);
+    if (!chatRequestLoadingInfo()) return;
+    ChatFetches::shared()->ask(Asker{self<KLChatFriendSession>(), std::move(success), std::move(failure)});
 }
 
 std::optional<std::string> KLChatFriendSession::rideIdForSending() const {
@@ -308,13 +370,7 @@ void KLChatFriendSession::sendChatMessageSuccessFailure(const MessageInfoEntityR
 }
 
 std::shared_ptr<KLMapPoint> KLChatFriendSession::poiPointFromJson(const std::string& json) const {
-    auto point = std::make_shared<KLMapPoint>();
-    point->setCoordinate(CLLocationCoordinate2D{0, 0});
-    if (auto body = ChatBodies::bodyObject(json)) {
-        point->setCoordinate(ChatBodies::bodyCoordinate(*body, "latitude", "longitude"));
-        point->setAddress(ChatBodies::bodyText(*body, "long_address"), ChatBodies::bodyText(*body, "short_address"));
-    }
-    return point;
+    return ChatBodies::placePoint(json, ChatBodies::kFriendPlaceBody);
 }
 
 std::string KLChatFriendSession::poiJsonFromShortAddressLongAddressLatitudeLongitude(const std::string& shortAddress,
@@ -416,6 +472,6 @@ void KLChatFriendSession::saveDraftAndLastMsg(const MessageInfo& row) {
     const double createdMs = NSString::doubleValue(row.createTime());
     KLRecentChatManager::saveLastMessageOfSession(
         sessionStoreKey(), rideEntity() ? std::to_string(static_cast<std::int32_t>(rideEntity()->_id)) : std::string(),
-        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnailBySession(*this).value_or(""),
+        row.receiverId(), receiverLogourl(), receiverName(), row.messageThumbnail(ChatBodies::kFriendPlaceBody).value_or(""),
         NSDate::dateWithTimeIntervalSince1970(createdMs / 1000.0));
 }

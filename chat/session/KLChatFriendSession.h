@@ -12,10 +12,20 @@
 // expands, only the length bound: a reply that keeps arriving is taken however long it takes,
 // and only one that stops for longer than the idle time-out fails. A short reply that cannot
 // hold a message (a poll that brings nothing) is read in memory and costs no file and no
-// flush. The fetch counts as network activity until its reply is handed on. A fetch ends with
-// the login session it was sent in: when that session ends (a logout, a forced one, another
-// login) it is cancelled, its file and its place among the chat's replies go (later replies
-// are stored at once), and neither handler runs. The reply is then
+// flush. The fetch counts as network activity until its reply is handed on.
+//
+// One fetch of a conversation at a time: asked (a poll, a push, another session of the same
+// key) while the conversation's fetch is out, no request leaves; when the reply lands, or the
+// fetch fails, one fetch follows for everyone who asked meanwhile, and each of them hears its
+// outcome. So the server hands the conversation to one reply at a time, its messages are stored
+// in the order it handed them, and a process ended while a reply arrives loses that reply's
+// part alone.
+//
+// A fetch ends with the login session it was sent in: when that session ends (a logout, a
+// forced one, another login) it is cancelled, those waiting are let go, and neither handler
+// runs. Its file and its place among the chat's replies go (later replies are stored at once)
+// unless its end was already under way: a reply that then lands whole is stored in its turn,
+// before any later reply of the chat. The reply is then
 // read through once off the main thread, and the caller hears it as HttpManager's callers do (205 ends the session and neither
 // handler runs; a success that does not map fails with 102): a code-0 reply's record holds how
 // many messages it brought (`received`, its messages go to the store, not into the record),

@@ -1,10 +1,16 @@
 // A session's chat fetches end with it: at a logout, a forced logout or another user's login the
 // fetch still under way is cancelled, its reply's file and place go, and the next session's
-// replies are stored at once, not behind it.
+// replies are stored at once, not behind it; a reply whose end was under way keeps its turn.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "chat/ChatTest_test.h"
 #include "chat/session/ChatMessageEntity.h"
@@ -14,6 +20,7 @@
 #include "core/api/HttpManager.h"
 #include "core/api/ServerReply.h"
 #include "platform/foundation/net/NetworkActivity.h"
+#include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSFileManager.h"
 #include "platform/foundation/values/NSData.h"
 
@@ -28,8 +35,10 @@ public:
     public:
         void cancel() override {
             cancelled = true;
+            if (onCancel) onCancel();
             if (!lateEnd) client.reset();
         }
+        std::function<void()> onCancel;
         std::shared_ptr<platform::URLLoadClient> client;
         bool cancelled = false;
         bool lateEnd = false;
@@ -158,22 +167,49 @@ TEST_F(ChatFetchSessionEndTest, TheEndedSessionsFetchGoesAndTheNextSessionsReply
 
 namespace {
 
-// The body was whole on the transport's thread as the session ended: the cancel comes too late
-// to stop it, and what the server handed out is stored all the same, without a handler.
-TEST_F(ChatFetchSessionEndTest, AReplyWholeBeforeTheCancelTookHoldIsStoredWithoutAHandler) {
+// The session ends while its fetch's reply is ending on the transport's thread (its file being
+// flushed): the cancel comes too late to stop it. What the server handed out is stored whole,
+// without a handler, in its turn: before the reply the next session's fetch of the chat brings.
+TEST_F(ChatFetchSessionEndTest, AReplyEndingAsTheSessionEndsIsStoredInItsTurnWithoutAHandler) {
     transport->lateEnd = true;
     bool heard = false;
     auto old = fetch(heard);
     ASSERT_TRUE(transport->load);
     ui.settle();
+
+    // The reply's end holds on its file's flush until the cancel has been asked for.
+    std::promise<void> ending;
+    std::promise<void> cancelAsked;
+    auto asked = cancelAsked.get_future().share();
+    std::atomic<bool> held{false};
+    const std::string journal = ChatReceivedJournal::folder();
+    platform::setDiskFlushHookForTesting([&](platform::DiskFlush kind, const std::string& path) {
+        if (kind == platform::DiskFlush::File && path.starts_with(journal) && !held.exchange(true)) {
+            ending.set_value();
+            asked.wait_for(std::chrono::seconds(20));
+        }
+        return true;
+    });
+    transport->load->onCancel = [&cancelAsked] { cancelAsked.set_value(); };
+    std::thread end([this] { transport->finish(); });
+    ASSERT_EQ(ending.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     KLAuth::logoutCompletion(nullptr);
+    ui.settle();
+    end.join();
+    platform::setDiskFlushHookForTesting(nullptr);
     EXPECT_TRUE(transport->load->cancelled);
-    transport->finish();
-    ASSERT_TRUE(runUntil([] { return ChatReceivedReplies::shared()->idle() && journalFiles() == 0; }));
+
+    logIn();
+    answer(kReceiveChatMsgPath, {{"msg_list", {{{"message", "新的"}, {"msg_type", 1}, {"timestamp", "20160727103000"}}}}}).times(1);
+    bool nextHeard = false;
+    auto next = fetch(nextHeard);
+    ASSERT_TRUE(runUntil([&] { return nextHeard && ChatReceivedReplies::shared()->idle() && journalFiles() == 0; }));
     const auto rows = storedRows("me_u1");
     ASSERT_GT(rows.size(), 100u);
     EXPECT_EQ(rows.front()->content(), "第1条");
-    EXPECT_EQ(rows.back()->content(), "最后一条");
+    EXPECT_EQ(rows[rows.size() - 2]->content(), "最后一条");
+    EXPECT_EQ(rows.back()->content(), "新的");
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i]->messageId(), static_cast<std::int64_t>(i + 1));
     EXPECT_FALSE(heard);
     EXPECT_EQ(platform::NetworkActivity::count(), 0);
 }

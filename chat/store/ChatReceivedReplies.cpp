@@ -315,6 +315,7 @@ void ChatReceivedReplies::writeBatch() {
 
 void ChatReceivedReplies::written(const std::vector<CoreDataManager_Chat::ReceivedChatMessage>& batch) {
     struct Stored {
+        std::string friendCid;
         std::int64_t first = 0;
         std::int64_t last = 0;
         bool olderToCome = false;
@@ -322,6 +323,7 @@ void ChatReceivedReplies::written(const std::vector<CoreDataManager_Chat::Receiv
     std::map<std::string, Stored, std::less<>> keys;
     for (const auto& message : batch) {
         Stored& stored = keys[message.msgKey];
+        stored.friendCid = message.senderId;
         stored.first = stored.first == 0 ? message.messageId : std::min(stored.first, message.messageId);
         stored.last = std::max(stored.last, message.messageId);
     }
@@ -337,6 +339,7 @@ void ChatReceivedReplies::written(const std::vector<CoreDataManager_Chat::Receiv
         NSNotificationCenter::defaultCenter()->postNotificationName(
             kChatMessagesStoredNotification, nullptr,
             ValueDictionary{{kChatStoredKey, Value(key)},
+                            {kChatStoredFriendKey, Value(stored.friendCid)},
                             {kChatStoredFirstIdKey, Value(stored.first)},
                             {kChatStoredLastIdKey, Value(stored.last)},
                             {kChatStoredOlderToComeKey, Value(stored.olderToCome)}});

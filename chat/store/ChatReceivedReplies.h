@@ -25,9 +25,10 @@
 // the ids keep the server's order whatever order the batches go in). Small replies whose turns
 // follow one another (the many one-message replies a run may leave) go together, as one batch in
 // one transaction. After each batch every conversation that got rows posts
-// kChatMessagesStoredNotification on the main thread, userInfo: its key (kChatStoredKey), its
-// rows' lowest and highest ids (kChatStoredFirstIdKey, kChatStoredLastIdKey) and whether older
-// rows of the reply are still to come (kChatStoredOlderToComeKey).
+// kChatMessagesStoredNotification on the main thread, userInfo: its key (kChatStoredKey), the
+// other user, who sent them (kChatStoredFriendKey), its rows' lowest and highest ids
+// (kChatStoredFirstIdKey, kChatStoredLastIdKey) and whether older rows of the reply are still
+// to come (kChatStoredOlderToComeKey).
 //
 // A reply's files go only once its rows survive a power cut, not only the process's end: the
 // commit of its last batch syncs the store's log, and so every batch before it.
@@ -55,6 +56,7 @@
 
 inline constexpr const char* kChatMessagesStoredNotification = "chat_messages_stored";
 inline constexpr const char* kChatStoredKey = "msgKey";
+inline constexpr const char* kChatStoredFriendKey = "friendCid";
 inline constexpr const char* kChatStoredFirstIdKey = "firstMessageId";
 inline constexpr const char* kChatStoredLastIdKey = "lastMessageId";
 inline constexpr const char* kChatStoredOlderToComeKey = "olderToCome";

@@ -7,6 +7,7 @@
 
 #include "chat/ChatTest_test.h"
 #include "chat/session/KLChatFriendSession.h"
+#include "chat/store/MessageBodies.h"
 #include "chat/store/MessageInfoEntity.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
@@ -320,12 +321,18 @@ TEST_F(ChatStoreTest, ThumbnailsPerStyle) {
     const std::string placeNoShort = session->poiJsonFromShortAddressLongAddressLatitudeLongitude("", "北京市海淀区北门", 39.9, 116.4);
     const std::string trip = KLChatFriendSession::rideInfoJson("8812", "20160727120000", "天安门", "国贸", std::nullopt);
     const std::string link = session->linkMsgWithMsgLink("加个好友吧", "kelorusomi://requestFriend");
+    // The older ride chat's place body: the same place under its own keys.
+    const std::string ridePlace = R"({"address":"北京市海淀区北门","shortaddress":"北门","lon":"116.4","lat":"39.9"})";
     struct Case {
         std::int64_t style;
         std::string content;
         std::string mediaInfo;
         std::optional<std::string> thumbnail;
+        const ChatBodies::PlaceBodyFormat& format = ChatBodies::kFriendPlaceBody;
     } cases[] = {{1, "你好", "", std::string("你好")},
+                 {4, "", ridePlace, std::string("[分享位置：北门]"), ChatBodies::kRidePlaceBody},
+                 {4, "", ridePlace, std::string("[分享位置：]")},
+                 {4, "", place, std::string("[分享位置：]"), ChatBodies::kRidePlaceBody},
                  {2, "对方已上车", "", std::string("对方已上车")},
                  {4, "", place, std::string("[分享位置：北门]")},
                  {4, "", placeNoShort, std::string("[分享位置：北京市海淀区北门]")},
@@ -341,7 +348,7 @@ TEST_F(ChatStoreTest, ThumbnailsPerStyle) {
         r->setValue("messageStyle", c.style);
         r->setValue("content", c.content);
         r->setValue("mediaInfo", c.mediaInfo);
-        EXPECT_EQ(r->messageThumbnailBySession(*session), c.thumbnail) << "style " << c.style << " " << c.mediaInfo;
+        EXPECT_EQ(r->messageThumbnail(c.format), c.thumbnail) << "style " << c.style << " " << c.mediaInfo;
     }
 }
 

@@ -1,13 +1,17 @@
 #include "chat/store/KLRecentChat.h"
 
 #include "chat/store/CoreDataManager+Chat.h"
+#include "chat/store/MessageInfo.h"
 #include "core/api/KLServerConfig.h"
 #include "core/session/KLAuth.h"
+#include "core/store/CoreDataManager.h"
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/text/NSCharacterSet.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/Random.h"
+#include "platform/services/managedstore/NSFetchRequest.h"
+#include "platform/services/managedstore/NSManagedObjectContext.h"
 #include "platform/services/objectdb/RLMRealm.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "shell/session/KLReddotInfo.h"
@@ -65,6 +69,20 @@ KLRecentChatRef recentChatOfKey(RLMRealm& realm, const std::string& keyPath, con
     row->setValue("friendCid", friendCid);
     row->setValue("keyPath", keyPath);
     return row;
+}
+
+// The conversation's messages stored so far are read (a later row keeps its own state): the
+// stored rows agree with a count set to 0, and a later count of what is unread finds none of them.
+void markStoredMessagesRead(const std::string& keyPath) {
+    const std::int64_t last = CoreDataManager_Chat::lastMessageIdBySessionKey(keyPath);
+    if (last <= 0) return;
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
+        [keyPath, last](const std::shared_ptr<NSManagedObjectContext>& context) {
+            auto request = CoreDataManager_Chat::fetchRequestByEntityNamePredicate(
+                kMessageInfoEntityName, "msgKey = %@ and messageId <= %@ and unread = 1", {Value(keyPath), Value(last)});
+            context->executeBatchUpdate(*request, ValueDictionary{{"unread", Value(false)}});
+        },
+        nullptr, nullptr);
 }
 
 void postRecentChatDidSave() {
@@ -188,6 +206,7 @@ void KLRecentChatManager::saveLeavingChat(const KLRecentChatVisit& visit) {
         }
         realm->addOrUpdateObject(row);
     });
+    markStoredMessagesRead(visit.keyPath);
     postRecentChatDidSave();
 }
 
@@ -229,17 +248,23 @@ void KLRecentChatManager::saveLastMessageOfSession(const std::string& keyPath, c
     postRecentChatDidSave();
 }
 
-void KLRecentChatManager::saveNewestStoredMessage(const std::string& keyPath, const std::string& friendCid,
-                                                  const std::string& lastReadMsg, NSDate date) {
-    auto realm = recentChatRealm();
-    if (!realm || keyPath.empty()) return;
+void KLRecentChatManager::saveStoredMessages(const KLRecentChatStored& stored) {
+    if (stored.owner.empty() || stored.keyPath.empty()) return;
+    const bool loggedIn = KLAuth::userCid() == stored.owner;
+    // Another user's database is opened for the write alone.
+    auto service = loggedIn ? KLRealmService::userService() : alloc<KLRealmService>()->initWithDomain(stored.owner);
+    auto realm = service->realm();
+    if (!realm) return;
     realm->transactionWithBlock([&] {
-        auto row = recentChatOfKey(*realm, keyPath, std::string(), friendCid);
-        row->setValue("lastReadMsg", lastReadMsg);
-        row->setValue("lastChattingDate", Value(date));
+        auto row = recentChatOfKey(*realm, stored.keyPath, std::string(), stored.friendCid);
+        if (stored.lastReadMsg) {
+            row->setValue("lastReadMsg", *stored.lastReadMsg);
+            row->setValue("lastChattingDate", Value(stored.date));
+        }
+        if (stored.unread && *stored.unread > row->unreadMsgsCount()) row->setValue("unreadMsgsCount", *stored.unread);
         realm->addOrUpdateObject(row);
     });
-    postRecentChatDidSave();
+    if (loggedIn) postRecentChatDidSave();
 }
 
 void KLRecentChatManager::deleteRecentChatWithFriend(const std::string& friendCid) {

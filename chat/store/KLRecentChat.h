@@ -7,10 +7,11 @@
 //
 // Rows are written when a chat push arrives (setLastUnreadMsg), when the chat screen opens and
 // when it is left (saveDraftOfChat, saveLeavingChat), when the app leaves the foreground with a
-// chat open (saveDraftOfChat), when received messages are stored (saveNewestStoredMessage, as
-// each batch is: so a conversation with stored messages is listed whichever way the app ends),
-// and after a session's own send (saveLastMessageOfSession); saveLeavingChat,
-// saveNewestStoredMessage and saveLastMessageOfSession post "recent_chat_did_save".
+// chat open (saveDraftOfChat), when received messages are stored (saveStoredMessages, as each
+// batch is, in the database of the conversation's owner whoever is logged in: so a conversation
+// with stored messages is listed whichever way the app or the session ends), and after a
+// session's own send (saveLastMessageOfSession); saveLeavingChat, saveStoredMessages (of the
+// logged-in user) and saveLastMessageOfSession post "recent_chat_did_save".
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,18 @@ struct KLRecentChatVisit {
     std::optional<std::string> lastCreateTime;
 };
 
+// Received messages of a conversation were stored (ChatRecentRowKeeper).
+struct KLRecentChatStored {
+    std::string owner;  // the user whose conversation it is, logged in or not
+    std::string keyPath;
+    std::string friendCid;
+    // The conversation's newest message when it came with them: its thumbnail and time.
+    std::optional<std::string> lastReadMsg;
+    NSDate date;
+    // How many of the conversation's stored messages are unread, once counted.
+    std::optional<std::int32_t> unread;
+};
+
 class KLRecentChatManager {
 public:
     // Every row, newest first.
@@ -93,7 +106,8 @@ public:
     static void clearAllUnreadMsgs();
     // Leaving the chat screen: the row of the key (made with the ride id and friend when
     // missing) takes the user's details (withDetails), now, the trimmed draft and count 0; with a stored
-    // message its thumbnail and time. The unread text stays.
+    // message its thumbnail and time. The unread text stays. The conversation's stored messages
+    // so far are read from now on (in the store's order of operations), as the count says.
     static void saveLeavingChat(const KLRecentChatVisit& visit);
     // The app leaves the foreground with the chat screen open: the row of the key (made when
     // missing) takes the user's details (withDetails) and the trimmed draft, nothing else, at once, so a
@@ -105,11 +119,11 @@ public:
     static void saveLastMessageOfSession(const std::string& keyPath, const std::string& rideId,
                                          const std::string& friendCid, const std::string& avatarUrl,
                                          const std::string& name, const std::string& lastReadMsg, NSDate date);
-    // Received messages were stored, the conversation's newest among them: the row of the key
-    // (made with the friend, and no details, when missing) takes the newest message's thumbnail
-    // and time. Details, draft, unread text and count stay.
-    static void saveNewestStoredMessage(const std::string& keyPath, const std::string& friendCid,
-                                        const std::string& lastReadMsg, NSDate date);
+    // Received messages were stored: the owner's row of the key (made with the friend, and no
+    // details, when missing) takes the newest message's thumbnail and time when given, and an
+    // unread count of at least the one given (texts a push counted may not be stored yet).
+    // Details, draft and unread text stay. Without the owner's database nothing is written.
+    static void saveStoredMessages(const KLRecentChatStored& stored);
     // The user's own details as the server or the friend store gave them (never a link's
     // claim): every row of that user takes them; posts "recent_chat_did_save" when a row changed.
     static void setFriendDetails(const std::string& friendCid, const std::string& avatarUrl, const std::string& name,

@@ -5,6 +5,7 @@
 
 #include "chat/ChatTest_test.h"
 #include "chat/store/KLRecentChat.h"
+#include "core/store/CoreDataManager.h"
 #include "core/store/KLRealmService.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -155,6 +156,30 @@ TEST_F(RecentChatTest, LeavingTheChatWritesTheVisit) {
     KLRecentChatManager::saveLeavingChat(visit);
     EXPECT_EQ(KLRecentChatManager::recentChatWithFriend("u9")->rideId(), "8812");
     EXPECT_EQ(saves, 3);
+}
+
+// Leaving the chat reads what it holds: the messages stored so far are read, as the count set to
+// 0 says, so a later count of what is unread finds only what was stored after.
+TEST_F(RecentChatTest, LeavingTheChatReadsTheMessagesStoredSoFar) {
+    const auto store = [](const char* text) {
+        CoreDataManager_Chat::storeReceivedMessages(
+            std::vector<CoreDataManager_Chat::ReceivedChatMessage>{{"me_u1", "u1", 1, text, 1, "20160727103000", 0}}, nullptr);
+    };
+    store("一");
+    store("二");
+    CoreDataManager_Chat::storeReceivedMessages(
+        std::vector<CoreDataManager_Chat::ReceivedChatMessage>{{"me_u2", "u2", 1, "别的", 1, "20160727103000", 0}}, nullptr);
+    ui.settle();
+    KLRecentChatVisit visit;
+    visit.keyPath = "me_u1";
+    visit.friendCid = "u1";
+    KLRecentChatManager::saveLeavingChat(visit);
+    store("三");
+    ASSERT_TRUE(runUntil([] { return CoreDataManager::operationsUnderWay() == 0; }));
+    std::vector<std::pair<std::string, std::int64_t>> unread;
+    for (const auto* key : {"me_u1", "me_u2"})
+        for (const auto& row : storedRows(key)) unread.emplace_back(row->content(), row->unread());
+    EXPECT_EQ(unread, (std::vector<std::pair<std::string, std::int64_t>>{{"一", 0}, {"二", 0}, {"三", 1}, {"别的", 1}}));
 }
 
 // Details a link only claimed: the row keeps the ones it has (a new row has none), leaving

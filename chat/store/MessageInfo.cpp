@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "chat/session/KLChatSession.h"
+#include "chat/store/MessageBodies.h"
+#include "chat/store/MessageInfoEntity.h"
 #include "core/util/ApplicationUtils.h"
 #include "map/KLMapPoint.h"
 #include "platform/foundation/base/ClassRegistry.h"
@@ -53,12 +54,12 @@ void MessageInfo::registerChatModel() {
     std::call_once(once, [] { NSManagedObjectModel::registerModelNamed(kChatModelName, makeChatModel); });
 }
 
-std::optional<std::string> MessageInfo::messageThumbnailBySession(const KLChatSession& session) const {
+std::optional<std::string> MessageInfo::messageThumbnail(const ChatBodies::PlaceBodyFormat& place) const {
     switch (messageStyle()) {
         case KLChatMessageStyleText:
         case KLChatMessageStyleTip: return content();
         case KLChatMessageStylePlace: {
-            auto point = session.poiPointFromJson(mediaInfo());
+            auto point = ChatBodies::placePoint(mediaInfo(), place);
             std::string address = point ? point->short_address() : std::string();
             if (address.empty() && point) address = point->address();
             return "[分享位置：" + address + "]";
@@ -66,7 +67,7 @@ std::optional<std::string> MessageInfo::messageThumbnailBySession(const KLChatSe
         case KLChatMessageStyleVideo: return std::string("[视频]");
         case KLChatMessageStyleImage: return std::string("[图片]");
         case KLChatMessageStyleTripCard: {
-            auto body = session.rideInfoFromJson(mediaInfo());
+            auto body = ChatBodies::bodyObject(mediaInfo());
             std::string start;
             if (body && body->is_object()) {
                 auto it = body->find("plan_start_time");
@@ -75,7 +76,7 @@ std::optional<std::string> MessageInfo::messageThumbnailBySession(const KLChatSe
             return "[发送订单：" + ApplicationUtils::staticDateFormatWithTimeString(start) + "出发]";
         }
         case KLChatMessageStyleLink: {
-            auto body = session.linkMsgFromJson(content());
+            auto body = ChatBodies::bodyObject(content());
             if (body && body->is_object()) {
                 auto it = body->find("content");
                 if (it != body->end() && it->is_string()) return it->get<std::string>();

@@ -17,7 +17,9 @@
 
 #include "platform/services/managedstore/NSManagedObject.h"
 
-class KLChatSession;
+namespace ChatBodies {
+struct PlaceBodyFormat;
+}
 
 inline constexpr const char* kChatStoreFileName = "ZizIzuzudeMessages.sqlite";
 inline constexpr const char* kChatModelName = "ZizIzuzudeMessage";
@@ -40,8 +42,8 @@ public:
     // The one-line summary the recent chats show: the text for texts and tips, "[分享位置：…]"
     // with the short address (the long one when the short is empty) for places, "[视频]",
     // "[图片]", "[发送订单：<day and time>出发]" for trips, the link body's "content" for links;
-    // nullopt for any other style. The session reads the bodies.
-    std::optional<std::string> messageThumbnailBySession(const KLChatSession& session) const;
+    // nullopt for any other style. A place's body is read in the chat's format.
+    std::optional<std::string> messageThumbnail(const ChatBodies::PlaceBodyFormat& place) const;
 
     // Registers the model under kChatModelName (once; later calls do nothing).
     static void registerChatModel();

@@ -12,6 +12,27 @@ void FileLoadClient::holdShortBodies(std::size_t length, ShortBodyHandler handle
     shortBody_ = std::move(handler);
 }
 
+std::unique_lock<std::mutex> FileLoadClient::event() {
+    std::unique_lock lock(mutex_);
+    if (cancelled_) lock.unlock();
+    return lock;
+}
+
+bool FileLoadClient::cancelUnlessEnded() {
+    // Holding the lock, no event runs: an end that began has been told.
+    std::lock_guard lock(mutex_);
+    if (!cancelled_) {
+        cancelled_ = true;
+        if (!ending_) {
+            held_.clear();
+            file_.discard();
+        }
+        completion_ = nullptr;
+        shortBody_ = nullptr;
+    }
+    return !ending_;
+}
+
 bool FileLoadClient::started() {
     if (error_) return false;
     if (!headWritten_) {
@@ -42,12 +63,16 @@ bool FileLoadClient::write(const std::uint8_t* bytes, std::size_t length) {
     return true;
 }
 
-void FileLoadClient::loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) { response_ = response; }
+void FileLoadClient::loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) {
+    auto lock = event();
+    if (lock) response_ = response;
+}
 
 void FileLoadClient::loadDidReceiveData(const NSData& chunk) { loadDidReceiveBytes(chunk.bytes(), chunk.length()); }
 
 void FileLoadClient::loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) {
-    if (error_ || length == 0) return;
+    auto lock = event();
+    if (!lock || error_ || length == 0) return;
     received_ += length;
     if (maximumLength_ > 0 && received_ > maximumLength_) {
         error_ = NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorDataLengthExceedsMaximum);
@@ -63,6 +88,9 @@ void FileLoadClient::loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t 
 }
 
 void FileLoadClient::loadDidFinish() {
+    auto lock = event();
+    if (!lock) return;
+    ending_ = true;
     if (!error_ && received_ <= heldLength_ && shortBody_) {
         const NSData body(held_.data(), held_.size());
         if (std::exchange(shortBody_, nullptr)(response_, body)) {
@@ -77,6 +105,9 @@ void FileLoadClient::loadDidFinish() {
 }
 
 void FileLoadClient::loadDidFail(const NSErrorPtr& error) {
+    auto lock = event();
+    if (!lock) return;
+    ending_ = true;
     held_.clear();
     file_.discard();
     end(false, error);

@@ -10,10 +10,15 @@
 //
 // With holdShortBodies, a body that ends within a few bytes is held in memory and no file is
 // begun for it until its handler has looked at it: a reply that brings nothing costs no write.
+//
+// A cancelled load may still end: the transport's event that is running when it is cancelled
+// finishes. cancelUnlessEnded tells its owner which way it went, so that what waits for the
+// end waits exactly as long as an end can come.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/foundation/net/URLLoading.h"
@@ -34,6 +39,11 @@ public:
     using ShortBodyHandler = std::function<bool(const NSHTTPURLResponsePtr& response, const NSData& body)>;
     void holdShortBodies(std::size_t length, ShortBodyHandler handler);
 
+    // After the load was cancelled (any thread; waits for an event under way): true when its end
+    // had not begun and never will (no completion, no short-body handler; the part goes), false
+    // when it began: its completion or short-body handler has run. Later events are ignored.
+    bool cancelUnlessEnded();
+
     void loadDidReceiveResponse(const NSHTTPURLResponsePtr& response) override;
     void loadDidReceiveData(const NSData& chunk) override;
     void loadDidReceiveBytes(const std::uint8_t* bytes, std::size_t length) override;
@@ -41,6 +51,8 @@ public:
     void loadDidFail(const NSErrorPtr& error) override;
 
 private:
+    // Holds the client for one event; false once it was cancelled.
+    std::unique_lock<std::mutex> event();
     bool started();
     bool write(const std::uint8_t* bytes, std::size_t length);
     void end(bool whole, NSErrorPtr error);
@@ -56,6 +68,9 @@ private:
     NSErrorPtr error_;
     NSHTTPURLResponsePtr response_;
     Completion completion_;
+    std::mutex mutex_;  // one event at a time, and a cancel between them
+    bool cancelled_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/storage/FileIO.h"
 #include "platform/foundation/storage/NSFileManager.h"
@@ -220,6 +221,85 @@ TEST_F(FileLoadClientTest, AShortBodyCostsAFileOnlyWhenItsHandlerLeavesItThere) 
             EXPECT_EQ(flushes.load(), 0);
         }
     }
+}
+
+// A load cancelled at each moment of its life: before its end began, nothing is told and nothing
+// is left (the part goes, and an event a transport still delivers is ignored); once its end
+// began, the cancel says so and the end is told as ever.
+TEST_F(FileLoadClientTest, ACancelSaysWhetherTheLoadsEndBegan) {
+    const std::string body = "{\"msg_list\":[" + std::string(70000, 'x') + "]}";
+    enum class At { BeforeAnyEvent, MidBody, AfterTheFinish, AfterAFailure, AfterAShortBody };
+    struct Case {
+        const char* name;
+        At at;
+        bool endBegan;
+    } cases[] = {{"before any event", At::BeforeAnyEvent, false},
+                 {"mid-body", At::MidBody, false},
+                 {"after the finish", At::AfterTheFinish, true},
+                 {"after a failure", At::AfterAFailure, true},
+                 {"after a short body taken", At::AfterAShortBody, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = sandboxPath("cancel-" + std::string(c.name));
+        int ends = 0, shortBodies = 0;
+        platform::FileLoadClient client(path, "head\n", 0, [&](NSHTTPURLResponsePtr, bool, std::uint64_t, NSErrorPtr) { ++ends; });
+        client.holdShortBodies(64, [&](const NSHTTPURLResponsePtr&, const NSData&) { return ++shortBodies > 0; });
+        switch (c.at) {
+            case At::BeforeAnyEvent: break;
+            case At::MidBody: feed(client, body.substr(0, body.size() / 2)); break;
+            case At::AfterTheFinish:
+                feed(client, body);
+                client.loadDidFinish();
+                break;
+            case At::AfterAFailure:
+                feed(client, body.substr(0, 100));
+                client.loadDidFail(NSError::errorWithDomain(NSURLErrorDomain, -1005));
+                break;
+            case At::AfterAShortBody:
+                feed(client, "{}");
+                client.loadDidFinish();
+                break;
+        }
+        const int endsBefore = ends + shortBodies;
+        EXPECT_EQ(client.cancelUnlessEnded(), !c.endBegan);
+        EXPECT_EQ(client.cancelUnlessEnded(), !c.endBegan) << "asked again";
+        // What a transport still delivers after the cancel changes nothing.
+        feed(client, body);
+        client.loadDidFinish();
+        EXPECT_EQ(ends + shortBodies, endsBefore) << "the end is told once, and only if it began before the cancel";
+        EXPECT_EQ(endsBefore, c.endBegan ? 1 : 0);
+        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix));
+        EXPECT_EQ(NSFileManager::defaultManager()->fileExistsAtPath(path), c.at == At::AfterTheFinish);
+    }
+}
+
+// The end runs on the transport's thread while the owner cancels: whichever comes first, the
+// cancel's answer and what is told agree, and a file is left only when the end was told.
+TEST_F(FileLoadClientTest, ACancelRacingTheEndAgreesWithWhatIsTold) {
+    const std::string body = "{\"msg_list\":[" + std::string(20000, 'x') + "]}";
+    int told = 0, refused = 0;
+    for (int run = 0; run < 200; ++run) {
+        const std::string path = sandboxPath("race-" + std::to_string(run));
+        std::atomic<int> ends{0};
+        platform::FileLoadClient client(path, "head\n", 0, [&ends](NSHTTPURLResponsePtr, bool, std::uint64_t, NSErrorPtr) { ++ends; });
+        std::atomic<bool> go{false};
+        std::thread transport([&] {
+            while (!go.load()) std::this_thread::yield();
+            feed(client, body);
+            client.loadDidFinish();
+        });
+        go = true;
+        for (int spin = 0; spin < run * 10; ++spin) std::this_thread::yield();
+        const bool cancelled = client.cancelUnlessEnded();
+        transport.join();
+        ASSERT_EQ(ends.load(), cancelled ? 0 : 1) << "run " << run;
+        ASSERT_EQ(NSFileManager::defaultManager()->fileExistsAtPath(path), !cancelled) << "run " << run;
+        ASSERT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path + platform::kDurablePartSuffix)) << "run " << run;
+        (cancelled ? refused : told)++;
+    }
+    // Both ways were taken (the spins move the cancel from before the body to after the end).
+    EXPECT_GT(told, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
