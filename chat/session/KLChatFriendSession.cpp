@@ -80,7 +80,17 @@ struct Asker {
     KLChatFriendSessionRef session;  // kept alive until the fetch ends
     KLChatHttpRequestsOperation::LoadSuccess success;
     KLChatHttpRequestsOperation::Failure failure;
+    // Where the ask came from (a poll tick, or the user's own opening), read when it was made:
+    // a fetch sent later for it still goes as what it is.
+    std::optional<RepeatedRequests::Kind> origin = RepeatedRequests::background();
 };
+
+// A fetch shared by several asks is the user's own when any of them is.
+std::optional<RepeatedRequests::Kind> originOf(const std::vector<Asker>& askers) {
+    for (const auto& asker : askers)
+        if (!asker.origin) return std::nullopt;
+    return askers.front().origin;
+}
 
 // One fetch of a chat's messages, for everyone who asked since the chat's previous fetch was
 // sent. Its reply comes by one of two roads, each starting on the transport's thread and going
@@ -216,6 +226,7 @@ void ChatFetches::sendFetch(std::string key, std::vector<Asker> askers, std::uin
     platform::URLResponseLimits limits = road->responseLimits();
     limits.limitsExpansion = false;
     road->setResponseLimits(limits);
+    const RepeatedRequests::Background origin(originOf(askers));
     auto fetch = alloc<ChatFetch>(std::move(askers), generation);
     conversations_[key].out = fetch;
     fetch->start(road);
