@@ -575,9 +575,9 @@ protected:
 // A fetch of a chat is out and the chat is asked for again, by the same session (a poll tick, a
 // push) or by a new one of the same key (a reopening), once or more: no request leaves until the
 // first reply ends; then one fetch follows for all of them, each asker hears it once, and nothing
-// more is sent. The first reply's backlog is stored before the follow-up's text, whether it comes
-// in this run or is left whole on disk for the next; a first fetch that fails lets the follow-up
-// through.
+// more is sent, whatever the askers' sessions did meanwhile. The first reply's backlog is stored
+// before the follow-up's text, whether it comes in this run or is left whole on disk for the
+// next; a first fetch that fails lets the follow-up through.
 TEST_F(ReceivedRepliesOrderTest, AskingWhileTheChatsFetchIsOutSendsOneFetchAfterIt) {
     enum class First { Answered, LeftForTheNextRun, Failed };
     enum class Ask { SameSession, NewSession };
@@ -605,6 +605,8 @@ TEST_F(ReceivedRepliesOrderTest, AskingWhileTheChatsFetchIsOutSendsOneFetchAfter
             asker->stopPollingMessage();
             sessions.push_back(asker);
         }
+        // A history page read meanwhile leaves the follow-up as it is.
+        sessions.back()->setIsQueryingHistory(true);
         ui.settle();
         ASSERT_EQ(transport->held.size(), 1u) << "nothing leaves while the chat's fetch is out";
 

@@ -34,6 +34,14 @@ namespace {
 
 std::string nowMilliseconds() { return CoreDataManager_Chat::millisecondsText(NSDate::date().timeIntervalSince1970()); }
 
+// The fetch's request description: "user_cid", "friend_cid".
+ValueDictionary fetchRequestInfo(const KLChatSession& session) {
+    ValueDictionary params;
+    params.set("user_cid", session.senderCID());
+    params.set("friend_cid", session.receiverCID());
+    return ChatBodies::requestInfo(kReceiveChatMsgPath, std::move(params));
+}
+
 // How a reply that holds no message reads: one that reads, with its list absent, null or
 // empty. nullopt for any other body, which goes to the journal and is read there as every
 // reply is.
@@ -203,14 +211,13 @@ private:
 };
 
 void ChatFetches::sendFetch(std::string key, std::vector<Asker> askers, std::uint64_t generation) {
-    // The newest asker's session signs the request (now); every session of the key asks the same.
-    const auto& session = askers.back().session;
-    auto info = session->chatRequestLoadingInfo();
+    // Signed now, whatever the askers' sessions do meanwhile (a history page): every session of
+    // the key asks the same.
+    const ValueDictionary info = fetchRequestInfo(*askers.back().session);
     auto http = HttpManager::sharedHttpManager();
     NSErrorPtr error;
-    auto request = info ? http->signedRequest((*info)["url"].stringValue().value_or(""), ChatBodies::requestParams(*info),
-                                              kReceiveChatMsgReplyMaximumLength, &error)
-                        : nullptr;
+    auto request = http->signedRequest(info["url"].stringValue().value_or(""), ChatBodies::requestParams(info),
+                                       kReceiveChatMsgReplyMaximumLength, &error);
     if (!request) {
         conversations_.erase(key);
         dispatch_async(dispatch_get_main_queue(), [askers = std::move(askers), http, error] {
@@ -332,10 +339,7 @@ std::string KLChatFriendSession::sessionStoreKey() const { return senderCID() + 
 
 std::optional<ValueDictionary> KLChatFriendSession::chatRequestLoadingInfo() {
     if (isQueryingHistory()) return std::nullopt;
-    ValueDictionary params;
-    params.set("user_cid", senderCID());
-    params.set("friend_cid", receiverCID());
-    return ChatBodies::requestInfo(kReceiveChatMsgPath, std::move(params));
+    return fetchRequestInfo(*this);
 }
 
 std::optional<ValueDictionary> KLChatFriendSession::chatRequestSendingDataByMessageRideId(
