@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/start/KLRootTabController.h"
 #include "chat/legacy/MessageGetControl.h"
 #include "core/api/KLHttpClient.h"
 #include "core/api/KLPhpClient.h"
@@ -35,6 +36,7 @@
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/view/UIWindow.h"
+#include "shell/app/KLAppNotifications.h"
 #include "shell/routing/KLURLHandler.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PlainNavigation.h"
@@ -201,6 +203,10 @@ TEST_F(RequestOriginsTest, EachOriginSendsAsItsKind) {
         {"a chat opened", open(kChatURL), "/V3/Chat/receiveChatMsg", std::nullopt},
         {"the open chat's poll tick", [] { advance(3.0); }, "/V3/Chat/receiveChatMsg", Kind::Poll},
         {"a profile opened", open(kProfileURL), "/V3/User/getUserSimpleInfo", std::nullopt},
+        {"a push for the open chat",
+         [] { NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr); },
+         "/V3/Chat/receiveChatMsg", Kind::Poll},
+        {"the launch's version check", [] { KLRootTabController::make()->view(); }, "/V3/Common/getVersion", Kind::Report},
         {"the position reported with a booking", [] { ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book")); },
          "/V3/User/updateCurrentInfo", Kind::Report},
         {"the position on a location update", [] { KLUser::currentUser()->locateUpdate(); }, "/V3/User/updateCurrentInfo", Kind::Report},

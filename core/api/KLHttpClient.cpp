@@ -5,6 +5,7 @@
 #include "core/api/DeviceUtils.h"
 #include "core/api/KLServerConfig.h"
 #include "core/api/ReceivedTexts.h"
+#include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "platform/foundation/base/Hooks.h"
 #include "platform/foundation/bundle/NSBundle.h"
@@ -110,6 +111,8 @@ void KLHttpClient::load() {
 std::string KLHttpClient::host() {
     std::string answer = KLServerConfig::ApiHost();
     if (auto dispatched = recordedHost(true)) return *dispatched;
+    // Looking the host up is no request of the app's own kinds, whoever asked: it is never held.
+    const RepeatedRequests::Background lookup(std::nullopt);
     HttpClient::get(dispatchURL(), ValueDictionary{{"env", KLServerConfig::Enviroment()}}, dispatchDidReply);
     return answer;
 }
