@@ -86,12 +86,16 @@ void KeepAlivePeer::accept() {
 }
 
 void KeepAlivePeer::serve(int connection) {
-    std::string pending;  // read past the last request's head
+    std::string pending;  // read past the last request
     std::string beforeNext;
     char buffer[4096];
     while (!stopping_) {
+        // "GET /path HTTP/1.1": the path; a body, by its Content-Length, is read and left.
         const std::size_t end = pending.find("\r\n\r\n");
-        if (end == std::string::npos) {
+        const std::string head = end == std::string::npos ? std::string() : pending.substr(0, end);
+        const std::size_t field = head.find("Content-Length: ");
+        const std::size_t bodyLength = field == std::string::npos ? 0 : std::stoul(head.substr(field + 16));
+        if (end == std::string::npos || pending.size() < end + 4 + bodyLength) {
             pollfd readable{connection, POLLIN, 0};
             if (::poll(&readable, 1, 20) <= 0) continue;
             ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
@@ -99,9 +103,7 @@ void KeepAlivePeer::serve(int connection) {
             pending.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
-        // "GET /path HTTP/1.1": the path; the requests sent here carry no body.
-        const std::string head = pending.substr(0, end);
-        pending.erase(0, end + 4);
+        pending.erase(0, end + 4 + bodyLength);
         const std::size_t from = head.find(' ') + 1;
         const std::string path = head.substr(from, head.find(' ', from) - from);
         {
@@ -112,6 +114,7 @@ void KeepAlivePeer::serve(int connection) {
         bool written = sendAll(connection, std::exchange(beforeNext, answer.beforeNext));
         for (const auto& bytes : answer.writes) written = written && sendAll(connection, bytes);
         if (!written) break;
+        ++answersWritten_;
     }
     ::shutdown(connection, SHUT_RDWR);
     ::close(connection);

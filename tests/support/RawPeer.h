@@ -45,6 +45,8 @@ public:
     ~KeepAlivePeer();
 
     int connections() const { return connections_; }
+    // Answers written whole (each write sent).
+    int answersWritten() const { return answersWritten_; }
     // The paths asked, in the order they came.
     std::vector<std::string> paths() const;
 
@@ -55,6 +57,7 @@ private:
     Answerer answerer_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> answersWritten_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;
     std::vector<std::thread> served_;  // the accepting thread's only

@@ -1,6 +1,9 @@
 #include "platform/foundation/net/CurlEngine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -164,6 +168,46 @@ const CurlLibrary& curlLibrary() {
     return api;
 }
 
+// The sockets libcurl opened for connections, by number: the pre-request callback names a
+// connection only by its ports. Numbers no longer sockets are dropped as they are met; the set
+// is bounded by the process's descriptors.
+struct ConnectionSockets {
+    std::mutex mutex;
+    std::set<int> numbers;
+};
+
+ConnectionSockets& connectionSockets() {
+    static auto* sockets = new ConnectionSockets;
+    return *sockets;
+}
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Whether bytes wait unread on libcurl's connection between these ports.
+bool bytesWaitOnConnection(int remotePort, int localPort) {
+    auto& sockets = connectionSockets();
+    std::lock_guard lock(sockets.mutex);
+    for (auto it = sockets.numbers.begin(); it != sockets.numbers.end();) {
+        sockaddr_storage local{}, remote{};
+        socklen_t localLength = sizeof local, remoteLength = sizeof remote;
+        if (::getsockname(*it, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+            it = sockets.numbers.erase(it);
+            continue;
+        }
+        if (portOf(local) == localPort &&
+            ::getpeername(*it, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0 && portOf(remote) == remotePort) {
+            char byte;
+            return ::recv(*it, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        }
+        ++it;
+    }
+    return false;
+}
+
 // Loads handed to libcurl whose end (last event, or cancellation) has not come yet.
 std::atomic<std::size_t> g_loadsUnderWay{0};
 std::atomic<bool> g_engineMade{false};
@@ -243,6 +287,7 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         bool redirecting = false;  // the reply is a redirect to follow: its body is not read
         bool held = false;         // its client holds it (loadShouldReceiveData)
         bool freshConnection = false;  // sent again on a new connection (goesAgainOnNewConnection)
+        bool uncleanConnection = false;  // stopped before its request went on a connection with bytes waiting
         curl_off_t lastDown = 0, lastUp = 0;
         std::shared_ptr<URLLoadClient> client;
         std::mutex clientMutex;
@@ -624,6 +669,12 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         curlLibrary().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curlLibrary().easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
         if (t.freshConnection) curlLibrary().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curlLibrary().easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocket);
+        // Over TLS what waits may be the protocol's own (a session ticket): plain HTTP only.
+        if (equalsIgnoringASCIICase(r.URL()->scheme().value_or(""), "http")) {
+            curlLibrary().easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::onPrerequest);
+            curlLibrary().easy_setopt(e, CURLOPT_PREREQDATA, &t);
+        }
         {
             std::lock_guard lock(mutex);
             if (!extraRoots.empty()) {
@@ -732,6 +783,26 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         }
         t.bodyBytes = bodyBytes;
         return n;
+    }
+
+    static int onSocket(void*, curl_socket_t socket, curlsocktype purpose) {
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            auto& sockets = connectionSockets();
+            std::lock_guard lock(sockets.mutex);
+            sockets.numbers.insert(socket);
+        }
+        return CURL_SOCKOPT_OK;
+    }
+
+    // Before a request goes on a connection: bytes that already wait there are the rest of the
+    // earlier reply on it (a body longer than it declared, come after libcurl was done with it)
+    // or a server speaking out of turn. The connection is closed, never read from, and the
+    // request goes on a new one, whatever its method.
+    static int onPrerequest(void* user, char*, char*, int remotePort, int localPort) {
+        auto& t = *static_cast<Transfer*>(user);
+        if (t.freshConnection || !bytesWaitOnConnection(remotePort, localPort)) return CURL_PREREQFUNC_OK;
+        t.uncleanConnection = true;
+        return CURL_PREREQFUNC_ABORT;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -862,12 +933,16 @@ struct CurlEngine::Impl : std::enable_shared_from_this<CurlEngine::Impl> {
         restart(transfer);
     }
 
-    // A reply that could not be read as one at all, on a connection an earlier reply left open:
-    // what was read may be the rest of that reply, a body longer than it declared (libcurl
-    // closes a connection when the rest comes with the body, not when it comes later). libcurl
-    // has closed the connection; a request that may be repeated goes once more on a new one.
+    // A connection found unclean before the request went (onPrerequest), or a reply that could
+    // not be read as one at all on a connection an earlier reply left open: what was read may be
+    // the rest of that reply, a body longer than it declared that came only after the request
+    // (libcurl closes a connection when the rest comes with the body, not when it comes later).
+    // libcurl has closed the connection; the request goes once more on a new one, unless it was
+    // sent and may not be repeated.
     static bool goesAgainOnNewConnection(Transfer& t, CURLcode code) {
         if (t.freshConnection || t.responseSent || t.failCode != 0) return false;
+        // Found before anything was sent (onPrerequest): any request goes again.
+        if (code == CURLE_ABORTED_BY_CALLBACK) return t.uncleanConnection;
         if (code != CURLE_UNSUPPORTED_PROTOCOL && code != CURLE_WEIRD_SERVER_REPLY) return false;
         const std::string& method = t.request->HTTPMethod();
         if (method != "GET" && method != "HEAD") return false;

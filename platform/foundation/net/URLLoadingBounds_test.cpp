@@ -399,17 +399,21 @@ TEST_F(URLLoadingBoundsTest, TransportFailuresGetTheirOwnCodes) {
 }
 
 // A reply whose body runs past its declared length on a connection kept open, the rest coming
-// with the body, by a write of its own, or only once the next request on that connection was
-// sent: the rest is never read as the next reply, and the requests after it get their own.
+// with the body, by a write of its own (waiting when the next request is made), or only once
+// the next request on that connection was sent: the rest is never read as the next reply, and
+// the requests after it get their own, pictures' and forms' alike (a form only while it can
+// still be sent again: not once the rest came after it).
 TEST_F(URLLoadingBoundsTest, ABodyLongerThanItsLengthLeavesTheRepliesAfterItWhole) {
     enum class Rest { WithTheBody, InAWriteOfItsOwn, BeforeTheNextReply };
     const struct {
         const char* what;
         Rest rest;
+        const char* method;
     } cases[] = {
-        {"the rest with the body", Rest::WithTheBody},
-        {"the rest in a write of its own", Rest::InAWriteOfItsOwn},
-        {"the rest just before the next reply", Rest::BeforeTheNextReply},
+        {"the rest with the body", Rest::WithTheBody, "GET"},
+        {"the rest in a write of its own", Rest::InAWriteOfItsOwn, "GET"},
+        {"the rest just before the next reply", Rest::BeforeTheNextReply, "GET"},
+        {"the rest in a write of its own, then forms", Rest::InAWriteOfItsOwn, "POST"},
     };
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5\r\n\r\n";
     const std::string rest = "6789 and more that is no reply";
@@ -430,8 +434,13 @@ TEST_F(URLLoadingBoundsTest, ABodyLongerThanItsLengthLeavesTheRepliesAfterItWhol
         auto first = load(requestTo(peer.url("/long.png"), URLRequestKind::Media));
         EXPECT_EQ(first->code(), 0);
         EXPECT_EQ(first->body, "12345");
+        // Loopback hands written bytes over at once: the rest waits by the next request.
+        ASSERT_TRUE(runUntil([&] { return peer.answersWritten() == 1; }));
         for (const char* path : {"/next/1.png", "/next/2.png", "/V3/config"}) {
-            auto next = load(requestTo(peer.url(path), URLRequestKind::Media));
+            auto request = requestTo(peer.url(path), URLRequestKind::API);
+            request->setHTTPMethod(c.method);
+            if (std::string(c.method) == "POST") request->setHTTPBody(NSData::fromString("a=1"));
+            auto next = load(request);
             EXPECT_EQ(next->code(), 0) << path;
             EXPECT_EQ(next->body, std::string("reply to ") + path);
         }
