@@ -7,11 +7,20 @@
 // draws the text, the renderer composites); TextShare is the part of that frame spent in the
 // commit's text drawing. Each runs ten times and reports the median (and mean, spread) of
 // the milliseconds per frame; the target is 8 ms.
+//
+// Window: the same screen in a real window at scale 2 (750 x 1334 pixels), run under a display
+// (xvfb-run -s "-screen 0 1280x1400x24" bench/render_bench --benchmark_filter=Window, with no
+// GPU: the driver's software path). WindowRowChanged changes one row's title before each frame,
+// WindowUnchanged changes nothing; Present is what the frame spent past the drawing of the
+// screen (Frame less Render, the same drawing into a context of its own), which the target
+// of 4 ms a frame bounds for a row's change. Skipped where no window can be opened.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +30,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/host/Renderer.h"
+#include "platform/host/SdlHost.h"
 #include "platform/uikit/controls/UIImageView.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/table/UITableView.h"
@@ -129,6 +139,62 @@ void TextChanged(benchmark::State& state) {
     state.counters["Labels"] = static_cast<double>(s.texts.size());
 }
 BENCHMARK(TextChanged)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+platform::SdlHost* windowHost(std::string& problem) {
+    static std::unique_ptr<platform::SdlHost> host;
+    static std::string why;
+    if (!host && why.empty()) {
+        auto made = std::make_unique<platform::SdlHost>();
+        if (made->open({2, "render_bench"}, why)) host = std::move(made);
+        if (!host && why.empty()) why = "no window";
+    }
+    problem = why;
+    return host.get();
+}
+
+// Frames of the window, `change` made before each; Frame, Render and Present in ms per frame.
+void windowFrames(benchmark::State& state, const std::function<void(int)>& change) {
+    auto& s = screen();
+    std::string problem;
+    auto* host = windowHost(problem);
+    if (!host) {
+        state.SkipWithError(("no window: " + problem).c_str());
+        return;
+    }
+    auto context = frameContext();
+    host->drawFrame();
+    double frameSeconds = 0, renderSeconds = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        change(frame++);
+        platform::commitViewTree();
+        auto start = std::chrono::steady_clock::now();
+        platform::Renderer::renderScreen(context);
+        const auto rendered = std::chrono::steady_clock::now();
+        host->drawFrame();
+        const auto end = std::chrono::steady_clock::now();
+        renderSeconds += std::chrono::duration<double>(rendered - start).count();
+        frameSeconds += std::chrono::duration<double>(end - rendered).count();
+    }
+    const double frames = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["Frame"] = frameSeconds * 1000 / frames;
+    state.counters["Render"] = renderSeconds * 1000 / frames;
+    state.counters["Present"] = (frameSeconds - renderSeconds) * 1000 / frames;
+    state.counters["Rows"] = static_cast<double>(s.table->visibleCells().size());
+}
+
+void WindowRowChanged(benchmark::State& state) {
+    auto& s = screen();
+    // The fifth row's title (texts[0] is the title bar; then title and price of each row).
+    auto title = s.texts.at(1 + 2 * 4);
+    windowFrames(state, [&](int frame) { title->setText(frame % 2 ? "王师傅 5 号车 北京西站 → 望京" : "李师傅 5 号车 北京南站 → 国贸"); });
+}
+BENCHMARK(WindowRowChanged)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void WindowUnchanged(benchmark::State& state) {
+    windowFrames(state, [](int) {});
+}
+BENCHMARK(WindowUnchanged)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
+#include "platform/uikit/view/LayerTiles.h"
 #include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
@@ -231,6 +232,10 @@ CGRect gravityRect(const std::string& gravity, const CGRect& bounds, CGSize size
 void drawContents(const CGContextRef& c, const CALayer& layer) {
     const auto& contents = layer.contents();
     if (!contents) return;
+    if (auto tiled = dynamic_cast<const TiledContents*>(contents.get())) {
+        tiled->drawInContext(c);
+        return;
+    }
     UIImageRef image = std::dynamic_pointer_cast<UIImage>(contents);
     if (!image) {
         auto bitmap = std::dynamic_pointer_cast<CGImage>(contents);
@@ -439,7 +444,8 @@ void drawTree(const CGContextRef& c, const std::shared_ptr<CALayer>& model, bool
 
     // A layer drawn in part draws what this context shows of it (a snapshot may show more
     // than the screen did).
-    if (model->drawsPartOnly() && model->displayCovering(CGContextGetClipBoundingBox(c)) && presentation) {
+    if ((model->drawsPartOnly() || model->drawsFromTiles()) && model->displayCovering(CGContextGetClipBoundingBox(c)) &&
+        presentation) {
         presentation = model->presentationLayer();
         look = presentation.get();
     }
@@ -499,6 +505,7 @@ void Renderer::renderLayer(const std::shared_ptr<CALayer>& layer, const CGContex
 void Renderer::renderScreen(const CGContextRef& context) {
     if (!context) return;
     install();
+    LayerTiles::beginFrame();
     if (viewCommitRequested()) commitViewTree();
     const double now = CACurrentMediaTime();
     const CGRect screen = UIScreen::mainScreen()->bounds();

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/text/NSAttributedString.h"
@@ -32,6 +35,7 @@
 #include "platform/uikit/view/CAAnimation.h"
 #include "platform/uikit/view/CALayer.h"
 #include "platform/uikit/view/LayerTiles.h"
+#include "platform/uikit/view/UIScreen.h"
 #include "platform/uikit/view/UIWindow.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "tests/support/Sandbox.h"
@@ -556,6 +560,59 @@ TEST_F(RendererTest, KeptTilesStayWithinTheirBoundAndTheLastShownStay) {
     EXPECT_EQ(bands->draws, before + 1);
 }
 
+// Many layers each just over a screen, each shown in turn and all kept alive: the pixels they
+// hold stay within the tiles' bound (no picture of the part beside its tiles), one that comes
+// back shows its drawing again, and a memory warning gives back what they kept.
+TEST_F(RendererTest, ManyLayersJustOverAScreenHoldTheirPixelsWithinTheBound) {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const CGRect frame{0, 0, screen.size.width, screen.size.height + 33};
+    constexpr int kLayers = 40;
+    const std::size_t before = platform::pixelmemory::liveBytes();
+    std::vector<std::shared_ptr<BandsView>> views;
+    for (int i = 0; i < kLayers; ++i) {
+        auto view = addView<BandsView>(frame);
+        platform::commitViewTree();
+        ASSERT_EQ(view->draws, 1);
+        ASSERT_TRUE(view->layer()->drawsFromTiles()) << "the drawing must be larger than a screen's pixels";
+        view->removeFromSuperview();
+        views.push_back(view);
+    }
+    const std::size_t perLayer = static_cast<std::size_t>(frame.size.width * views[0]->layer()->contentsScale()) *
+                                 static_cast<std::size_t>(frame.size.height * views[0]->layer()->contentsScale()) * 4;
+    ASSERT_GT(perLayer * kLayers, 8 * platform::kKeptTilePixels * 4) << "the layers must hold far more than the bound";
+    const std::size_t held = platform::pixelmemory::liveBytes() - before;
+    RecordProperty("heldBytes", std::to_string(held));
+    EXPECT_LE(platform::LayerTiles::keptPixels(), platform::kKeptTilePixels);
+    // The tiles' pixels, in whole pages.
+    EXPECT_LE(held, platform::kKeptTilePixels * 4 + platform::kKeptTilePixels / 16);
+
+    // The first, its tiles long gone, shows its bands again; the last, kept, draws nothing.
+    for (int i : {0, kLayers - 1}) {
+        SCOPED_TRACE(i);
+        auto& view = views[static_cast<std::size_t>(i)];
+        const int draws = view->draws;
+        window->addSubview(view);
+        auto image = Renderer::screenImage(1);
+        EXPECT_EQ(view->draws - draws, i == 0 ? 1 : 0);
+        EXPECT_TRUE(near(at(image, 50, 50), kRed));
+        EXPECT_TRUE(near(at(image, 50, 150), kBlue));
+        EXPECT_TRUE(near(at(image, 50, 550), kBlue));
+        view->removeFromSuperview();
+    }
+
+    // Memory short: nothing they kept stays; one that shows draws what it shows again.
+    auto& shown = views[5];
+    window->addSubview(shown);
+    Renderer::screenImage(1);
+    UIApplication::sharedApplication()->receiveMemoryWarning();
+    EXPECT_EQ(platform::LayerTiles::keptPixels(), 0u);
+    EXPECT_LE(platform::pixelmemory::liveBytes(), before);
+    const int draws = shown->draws;
+    auto image = Renderer::screenImage(1);
+    EXPECT_EQ(shown->draws - draws, 1);
+    EXPECT_TRUE(near(at(image, 50, 250), kRed));
+}
+
 // Slanted lines and text across tile edges, every tile drawn at a different frame.
 class SlantsView : public UIView {
 public:
@@ -589,16 +646,20 @@ TEST_F(RendererTest, TilesDrawnAtDifferentFramesMatchTheWholeDrawingPixelForPixe
         scroller->setBounds({0, at, 100, 100});
         platform::commitViewTree();
         const auto& layer = *slants->layer();
-        auto tiled = std::dynamic_pointer_cast<CGImage>(layer.contents());
-        ASSERT_TRUE(tiled);
+        auto tiles = std::dynamic_pointer_cast<platform::TiledContents>(layer.contents());
+        ASSERT_TRUE(tiles);
         const CGRect part = layer.displayedRect();
         ASSERT_GE(part.size.height, 256);  // more than one tile
-        auto context = platform::makeImageContext(part.size, false, layer.contentsScale());
-        CGContextTranslateCTM(context, -part.origin.x, -part.origin.y);
-        UIGraphicsPushContext(context);
-        slants->drawRect(slants->bounds());
-        UIGraphicsPopContext();
-        auto whole = platform::finishedContextImage(std::move(context));
+        auto drawPart = [&](const std::function<void(const CGContextRef&)>& paint) {
+            auto context = platform::makeImageContext(part.size, false, layer.contentsScale());
+            CGContextTranslateCTM(context, -part.origin.x, -part.origin.y);
+            UIGraphicsPushContext(context);
+            paint(context);
+            UIGraphicsPopContext();
+            return platform::finishedContextImage(std::move(context));
+        };
+        auto tiled = drawPart([&](const CGContextRef& c) { tiles->drawInContext(c); });
+        auto whole = drawPart([&](const CGContextRef&) { slants->drawRect(slants->bounds()); });
         ASSERT_EQ(whole->width(), tiled->width());
         ASSERT_EQ(whole->height(), tiled->height());
         std::size_t differ = 0;

@@ -30,15 +30,39 @@ double realSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The window's pixels, written and shown a rect at a time.
+class WindowSurfaceSink : public FrameSink {
+public:
+    WindowSurfaceSink(SDL_Window* window, SDL_Surface* surface) : window_(window), surface_(surface) {}
+
+    void upload(const unsigned char* frame, int stride, const PixelRect& rect) override {
+        const int bytes = surface_->format->BytesPerPixel;
+        auto* to = static_cast<unsigned char*>(surface_->pixels) + static_cast<std::size_t>(rect.y) * surface_->pitch +
+                   static_cast<std::size_t>(rect.x) * bytes;
+        const unsigned char* from = frame + static_cast<std::size_t>(rect.y) * stride + static_cast<std::size_t>(rect.x) * 4;
+        // Cairo's RGB24 is SDL's RGB888: a plain copy where the window has that format too.
+        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888, from, stride, surface_->format->format, to,
+                          surface_->pitch);
+    }
+
+    void present(const std::vector<PixelRect>& rects) override {
+        std::vector<SDL_Rect> shown;
+        shown.reserve(rects.size());
+        for (const auto& r : rects) shown.push_back({r.x, r.y, r.width, r.height});
+        SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Surface* surface_;
+};
+
 }  // namespace
 
 SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost() {
     NSRunLoop::mainRunLoop()->setWakeUpHandler(nullptr);
-    if (canvas_) cairo_surface_destroy(canvas_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -55,6 +79,10 @@ bool SdlHost::open(const WindowOptions& options, std::string& error) {
     // The app ends itself on SIGINT/SIGTERM; SDL must not take those signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's pixels in the display server's shared memory, updated a rect at a time, cost
+    // less than a GL texture drawn and swapped whole each frame; SDL falls back to a texture
+    // where the driver has no such pixels (Wayland). The environment's choice stays first.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -79,9 +107,8 @@ bool SdlHost::open(const WindowOptions& options, std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) {
         error = SDL_GetError();
         return false;
     }
@@ -100,18 +127,6 @@ void SdlHost::stop() {
     }
 }
 
-void SdlHost::ensureCanvas(int width, int height) {
-    if (canvas_ && canvasWidth_ == width && canvasHeight_ == height) return;
-    if (canvas_) cairo_surface_destroy(canvas_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    // Opaque, as the screen's pictures are (Renderer::screenImage): the same surface kind
-    // draws the same pixels, so the window shows what a headless screenshot holds.
-    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    canvasWidth_ = width;
-    canvasHeight_ = height;
-}
-
 void SdlHost::drawFrame() { drawFrame(nullptr); }
 
 CGImageRef SdlHost::presentFrame() {
@@ -121,35 +136,52 @@ CGImageRef SdlHost::presentFrame() {
 }
 
 void SdlHost::drawFrame(CGImageRef* readBack) {
-    if (!renderer_) return;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    ensureCanvas(w, h);
-    if (!texture_ || cairo_surface_status(canvas_) != CAIRO_STATUS_SUCCESS) return;
-    // The drawable may have more pixels than the window has units (HiDPI).
+    if (!window_) return;
+    // SDL makes the window's pixels anew after a resize.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !surface->pixels) return;
+    if (surface != surface_) {
+        surface_ = surface;
+        presenter_.showWhole();
+    }
+    const int w = surface->w, h = surface->h;
+    cairo_surface_t* canvas = presenter_.canvas(w, h);
+    if (!canvas) return;
+    // The window may have more pixels than it has units (HiDPI).
     const double scale = w / UIScreen::mainScreen()->bounds().size.width;
-    if (auto context = makeSurfaceContext(canvas_, scale)) Renderer::renderScreen(context);
-    cairo_surface_flush(canvas_);
-    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(canvas_), cairo_image_surface_get_stride(canvas_));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (auto context = makeSurfaceContext(canvas, scale)) Renderer::renderScreen(context);
+    WindowSurfaceSink sink(window_, surface);
+    presenter_.present(sink);
     if (readBack) {
-        // What the renderer composed, before it goes to the screen (the buffer is undefined after).
+        // What the window shows, from its own pixels.
         platform::PixelWords pixels(static_cast<std::size_t>(w) * h);
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0) {
+        if (SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_ARGB8888,
+                              pixels.data(), w * 4) == 0) {
             // The window has no alpha of its own: what it shows is opaque.
             for (auto& p : pixels) p |= 0xff000000u;
             *readBack = std::make_shared<CGImage>(w, h, std::move(pixels), true);
         }
     }
-    SDL_RenderPresent(renderer_);
     if (++frames_ == 1 && firstFrame_) firstFrame_();
+}
+
+void SdlHost::noteWindowEvent(std::uint8_t event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED: presenter_.showWhole(); break;
+        default: break;
+    }
 }
 
 bool SdlHost::serveEvents() {
     if (!window_) return false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window.event);
         if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             stopRequested_ = true;
         }
@@ -158,15 +190,17 @@ bool SdlHost::serveEvents() {
 }
 
 CGImageRef SdlHost::lastFrame() const {
-    if (!canvas_ || frames_ == 0) return nullptr;
-    const int stride = cairo_image_surface_get_stride(canvas_);
-    const unsigned char* data = cairo_image_surface_get_data(canvas_);
-    platform::PixelWords pixels(static_cast<std::size_t>(canvasWidth_) * canvasHeight_);
-    for (int y = 0; y < canvasHeight_; ++y) {
-        std::memcpy(&pixels[static_cast<std::size_t>(y) * canvasWidth_], data + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(canvasWidth_) * 4);
+    cairo_surface_t* shown = presenter_.shown();
+    if (!shown || frames_ == 0) return nullptr;
+    const int width = cairo_image_surface_get_width(shown), height = cairo_image_surface_get_height(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    platform::PixelWords pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * width], data + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(width) * 4);
     }
-    return std::make_shared<CGImage>(canvasWidth_, canvasHeight_, std::move(pixels), true);
+    return std::make_shared<CGImage>(width, height, std::move(pixels), true);
 }
 
 void SdlHost::updateTextInput() {
@@ -228,6 +262,7 @@ void SdlHost::run() {
         }
         while (got) {
             if (event.type != wake) {
+                if (event.type == SDL_WINDOWEVENT) noteWindowEvent(event.window.event);
                 const auto outcome = input_.handle(event);
                 if (outcome == SdlInput::Outcome::Quit) quit = true;
                 if (outcome == SdlInput::Outcome::Handled) pacer.invalidate();

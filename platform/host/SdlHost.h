@@ -2,6 +2,10 @@
 // The app in a desktop window: the screen drawn by the renderer at 1x or 2x (HiDPI aware),
 // input through SdlInput, and the main run loop served between events.
 //
+// Frames go to the window's own pixels (SDL's window surface: shared memory with the X server
+// where there is no GPU), only the rects that changed since the last frame, and nothing when
+// nothing did (FramePresenter.h); a window exposed, resized or restored gets its next frame whole.
+//
 // The loop sleeps in SDL until the run loop's next deadline, an input event, or a wake-up from
 // another thread (the run loop's wake-up handler posts an SDL event). A frame is drawn when
 // something ran or arrived since the last one, or while an animation runs, at most 60 times a
@@ -9,17 +13,17 @@
 // background and then ends it (AppEvents.h) before run() returns.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/graphics/CGImage.h"
+#include "platform/host/FramePresenter.h"
 #include "platform/host/SdlInput.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-typedef struct _cairo_surface cairo_surface_t;
+struct SDL_Surface;
 
 namespace platform {
 
@@ -43,8 +47,10 @@ public:
     // Any thread: ends run() as closing the window does.
     void stop();
 
-    // Draws a frame now.
+    // Draws a frame now (and sends the window what changed).
     void drawFrame();
+    // The rects the last frame sent to the window (none: it showed what it showed before).
+    const std::vector<PixelRect>& lastSentRects() const { return presenter_.lastSent(); }
     // Draws a frame now and gives the picture the window presented, read back from it
     // (nullptr when it cannot be read).
     CGImageRef presentFrame();
@@ -59,17 +65,15 @@ public:
     CGImageRef lastFrame() const;
 
 private:
-    void ensureCanvas(int width, int height);
     void updateTextInput();
+    // What the window lost: its next frame goes whole.
+    void noteWindowEvent(std::uint8_t event);
     // Draws the frame; with `readBack`, the picture about to be presented goes there.
     void drawFrame(CGImageRef* readBack);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    cairo_surface_t* canvas_ = nullptr;
-    int canvasWidth_ = 0;
-    int canvasHeight_ = 0;
+    SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL
+    FramePresenter presenter_;
     std::uint32_t wakeEvent_ = 0;
     std::atomic<bool> stopRequested_{false};
     bool textInputOn_ = false;

@@ -43,23 +43,13 @@ KELO_SDL_FORWARD(int, SDL_GetDisplayUsableBounds, (int displayIndex, SDL_Rect* r
 KELO_SDL_FORWARD(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
                  (title, x, y, w, h, flags), nullptr)
 KELO_SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window), void())
-KELO_SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
-                 (window, index, flags), nullptr)
-KELO_SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer), void())
-KELO_SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h), (renderer, w, h), -1)
-KELO_SDL_FORWARD(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
-                 (renderer, format, access, w, h), nullptr)
-KELO_SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture), void())
-KELO_SDL_FORWARD(int, SDL_UpdateTexture, (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
-                 (texture, rect, pixels, pitch), -1)
-KELO_SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), -1)
-KELO_SDL_FORWARD(int, SDL_RenderCopy,
-                 (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination),
-                 (renderer, texture, source, destination), -1)
-KELO_SDL_FORWARD(int, SDL_RenderReadPixels,
-                 (SDL_Renderer * renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch),
-                 (renderer, rect, format, pixels, pitch), -1)
-KELO_SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer), void())
+KELO_SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)
+KELO_SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int count),
+                 (window, rects, count), -1)
+KELO_SDL_FORWARD(int, SDL_ConvertPixels,
+                 (int width, int height, Uint32 sourceFormat, const void* source, int sourcePitch, Uint32 format,
+                  void* pixels, int pitch),
+                 (width, height, sourceFormat, source, sourcePitch, format, pixels, pitch), -1)
 KELO_SDL_FORWARD(Uint32, SDL_RegisterEvents, (int count), (count), static_cast<Uint32>(-1))
 KELO_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event), -1)
 KELO_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event), 0)

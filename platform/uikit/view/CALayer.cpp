@@ -373,35 +373,9 @@ void CALayer::displayIfNeeded() {
 
 namespace {
 
-// Every pixel zero: the first is, and each equals the next (memcmp runs a full-screen layer's
-// pixels in vector steps, where a pixel loop cost a launch several milliseconds).
-bool allTransparent(const platform::PixelWords& pixels) {
-    if (pixels.empty()) return true;
-    return pixels.front() == 0 &&
-           std::memcmp(pixels.data(), pixels.data() + 1, (pixels.size() - 1) * sizeof(std::uint32_t)) == 0;
-}
-
-}  // namespace
-
-namespace {
-
-// Layers whose drawing holds more pixels than this draw only the part that can show.
+// Layers whose drawing holds more pixels than this draw only the part that can show, in whole
+// tiles (LayerTiles.h), so that a small scroll does not draw again.
 constexpr double kWholeDrawingPixels = 1 << 20;
-// The part drawn is whole tiles of this many points from the drawing's corner, so that a
-// small scroll does not draw again.
-constexpr CGFloat kDrawingTile = 256;
-
-// `part` grown to whole tiles of `whole`, within it.
-CGRect tileAligned(const CGRect& part, const CGRect& whole) {
-    auto span = [](CGFloat lo, CGFloat hi, CGFloat start, CGFloat end) {
-        const CGFloat a = start + std::floor((lo - start) / kDrawingTile) * kDrawingTile;
-        const CGFloat b = start + std::ceil((hi - start) / kDrawingTile) * kDrawingTile;
-        return std::pair{std::max(a, start), std::min(b, end)};
-    };
-    const auto [x0, x1] = span(CGRectGetMinX(part), CGRectGetMaxX(part), CGRectGetMinX(whole), CGRectGetMaxX(whole));
-    const auto [y0, y1] = span(CGRectGetMinY(part), CGRectGetMaxY(part), CGRectGetMinY(whole), CGRectGetMaxY(whole));
-    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
-}
 
 }  // namespace
 
@@ -418,6 +392,10 @@ CGRect CALayer::visibleRect() const {
 }
 
 bool CALayer::partNeedsDrawing(const CGRect& needed) const {
+    // Tiles it showed went (their bound, a memory warning): drawn again where it shows.
+    if (tiles_ && contents_) {
+        if (auto tiled = dynamic_cast<const platform::TiledContents*>(contents_.get()); tiled && !tiled->complete()) return true;
+    }
     if (!partial_) return false;
     const CGRect want = CGRectIntersection(needed, drawingRect_);
     if (CGRectIsNull(want) || CGRectIsEmpty(want)) return false;
@@ -426,11 +404,14 @@ bool CALayer::partNeedsDrawing(const CGRect& needed) const {
 
 void CALayer::displayIfPartUncovered() {
     if (needsDisplay_) display();
-    else if (partial_ && partNeedsDrawing(visibleRect())) displayPart(CGRectNull);
+    else if ((partial_ || tiles_) && partNeedsDrawing(visibleRect())) displayPart(CGRectNull);
 }
 
 bool CALayer::displayCovering(const CGRect& needed) {
-    if (!partial_ || !partNeedsDrawing(needed)) return false;
+    if (!partNeedsDrawing(needed)) {
+        if (tiles_) tiles_->markShown();
+        return false;
+    }
     // What shows at the next commit too, unless that makes the bitmap far larger (a long
     // animated scroll is far from where it ends).
     const CGRect both = CGRectUnion(needed, visibleRect());
@@ -461,7 +442,7 @@ void CALayer::displayPart(const CGRect& needed) {
         // Larger than a screen: the part that shows, as far as the ancestors and the screen let it.
         const CGRect shown = CGRectIsNull(needed) ? visibleRect() : needed;
         const CGRect part = CGRectIntersection(shown, whole);
-        drawn = CGRectIsNull(part) || CGRectIsEmpty(part) ? CGRectZero : tileAligned(part, whole);
+        drawn = CGRectIsNull(part) || CGRectIsEmpty(part) ? CGRectZero : platform::LayerTiles::tileAligned(part, whole);
         partial_ = drawn != whole;
     }
     drawingRect_ = whole;
@@ -491,7 +472,7 @@ void CALayer::displayPart(const CGRect& needed) {
         return;
     }
     auto image = context ? platform::finishedContextImage(std::move(context)) : nullptr;
-    const bool empty = !image || allTransparent(image->pixels());
+    const bool empty = !image || platform::allTransparent(image->pixels());
     if (empty && !ownDrawing) return;
     contents_ = empty ? nullptr : std::shared_ptr<NSObject>(image);
     displayedRect_ = empty ? CGRectNull : partial_ ? drawn : past;
@@ -529,14 +510,14 @@ void CALayer::displayTiles(const CGRect& whole, const CGRect& drawn, const CGRec
         return context ? platform::finishedContextImage(std::move(context)) : nullptr;
     };
     bool drew = false, ok = true;
-    auto image = tiles_->compose(whole, scale, drawn, draw, drew, ok);
+    auto tiled = tiles_->compose(whole, scale, drawn, draw, drew, ok);
     if (!ok) {
         // The class draws nothing of its own: the layer keeps the contents it was given.
         tiles_->clear();
         return;
     }
-    contents_ = image;
-    displayedRect_ = image ? (partial_ ? drawn : past) : CGRectNull;
+    contents_ = tiled;
+    displayedRect_ = tiled ? (partial_ ? drawn : past) : CGRectNull;
     for (char32_t c : boxes.characters())
         if (uncoveredCharacters_.find(c) == std::u32string::npos) uncoveredCharacters_ += c;
 }

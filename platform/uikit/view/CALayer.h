@@ -185,10 +185,13 @@ public:
     virtual void display();
     // Draws if marked, or if part of what shows now was left undrawn.
     void displayIfPartUncovered();
-    // Draws again, covering `needed` (bounds space), when the part drawn does not; true if it drew.
+    // Draws again, covering `needed` (bounds space), when the part drawn does not or its kept
+    // tiles went; true if it drew. The tiles it shows count as shown now (LayerTiles.h).
     bool displayCovering(const CGRect& needed);
     // Only part of the drawing was drawn.
     bool drawsPartOnly() const { return partial_; }
+    // The drawing is kept in tiles (contents are TiledContents while any shows).
+    bool drawsFromTiles() const { return tiles_ != nullptr; }
     // Every layer's kept tiles dropped (a memory warning).
     static void releaseKeptTiles();
     // The bounds as far as every masking ancestor and the root's bounds let them show (in

@@ -8,6 +8,7 @@
 #include "platform/foundation/runloop/NSThread.h"
 #include "platform/uikit/view/AnimationEngine.h"
 #include "platform/uikit/view/CATransaction.h"
+#include "platform/uikit/view/LayerTiles.h"
 #include "platform/uikit/view/UIView.h"
 #include "platform/uikit/view/UIWindow.h"
 
@@ -120,6 +121,7 @@ void commitViewTree() {
     s.requested = false;
     s.deferred = false;
     ++s.count;
+    LayerTiles::beginFrame();
     for (const auto& window : UIWindow::visibleWindows()) {
         if (auto* engine = s.engine.get()) engine->updateAndSolve(*window);
         UIView::layoutSubtree(*window);
