@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -98,11 +99,37 @@ double KLReplyMoney::priceLess(double price, double off, std::initializer_list<d
 
 double KLReplyMoney::toTenth(double amount) { return yuanOf(roundedUnits(amount, 1) * 10); }
 
+double KLReplyMoney::partToTenth(double price, std::int64_t tenThousandths, double cap) {
+    // In ten-thousandths of a fen. Bounded so the product stays exact within 64 bits.
+    constexpr std::int64_t kWhole = 10000;
+    constexpr std::int64_t kFenBound = 1'000'000'000'000;
+    const std::int64_t part = std::clamp<std::int64_t>(tenThousandths, -2 * kWhole, 2 * kWhole);
+    const std::int64_t share = part * std::clamp(fen(price), -kFenBound, kFenBound);
+    const std::int64_t most = std::clamp(fen(cap), -kFenBound, kFenBound) * kWhole;
+    const std::int64_t taken = std::min(share, most);
+    constexpr std::int64_t kTenFen = 10 * kWhole;
+    const std::int64_t magnitude = taken < 0 ? -taken : taken;
+    const std::int64_t tenths = (magnitude + kTenFen / 2) / kTenFen;
+    return yuanOf((taken < 0 ? -tenths : tenths) * 10);
+}
+
+std::optional<double> KLReplyMoney::thanksFee(double price, double suggested) {
+    if (!amount(price) || !amount(suggested)) return std::nullopt;
+    return amount(yuanOf(fen(price) - fen(suggested)), Sign::Either);
+}
+
 std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
     const auto price = amountOf(ride, "price");
     const auto suggested = amountOf(ride, "suggest_price");
     if (!price || !suggested) return std::nullopt;
-    return amount(*price - *suggested, Sign::Either);
+    return thanksFee(*price, *suggested);
+}
+
+std::int32_t KLReplyMoney::wholeYuanAbove(double price, double suggested) {
+    // fen saturates at ±10^15, so the difference cannot overflow; division cuts toward zero.
+    const std::int64_t yuan = (fen(price) - fen(suggested)) / 100;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(yuan, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 std::optional<double> KLReplyMoney::yuan(double value) {

@@ -57,14 +57,28 @@ public:
     static double sum(std::initializer_list<double> amounts);
     // max(0, price − off) + the amounts added, in whole fen (a price less a coupon, plus fees).
     static double priceLess(double price, double off, std::initializer_list<double> added = {});
+    // The amount to the nearest fen, as "%.2f" shows it and a request sends it.
+    static double toFen(double amount) { return yuanOf(fen(amount)); }
     // The amount to the nearest tenth of a yuan, halves away from zero, rounded once from its
     // decimal (3.45 gives 3.5, 3.449 gives 3.4).
     static double toTenth(double amount);
+    // A part of a price, given in ten-thousandths (1500 is 15 %), at most `cap`, to the nearest
+    // tenth of a yuan, halves away from zero. Rounded once from the exact product of the price's
+    // fen and the part (15 % of 23 is 3.45, so 3.5), never from a double near it. A part below 0
+    // gives a figure below 0; a price or cap beyond ±10^10 yuan counts as that bound.
+    static double partToTenth(double price, std::int64_t tenThousandths, double cap);
 
-    // The thanks fee a ride's record carries: its "price" above its "suggest_price" (a missing
-    // one reads as 0); none when either price is no amount (a price is never below 0), or what
-    // they leave is none. A price below the suggested one leaves a fee below 0: no fee added.
+    // The thanks fee of a price over a suggested price, worked in whole fen: none when either
+    // is no amount (a price is never below 0), or what they leave is none. A price below the
+    // suggested one leaves a fee below 0: no fee added.
+    static std::optional<double> thanksFee(double price, double suggested);
+    // The same from a ride's record: its "price" above its "suggest_price" (a missing one reads
+    // as 0).
     static std::optional<double> thanksFee(const Json& ride);
+    // The whole yuan of a price over a suggested price, the fraction cut toward zero (16.4 over
+    // 10.4 is 6), both taken to the fen first; a price below the suggested one gives a negative
+    // number. Saturated to the 32-bit range; a NaN counts as 0.
+    static std::int32_t wholeYuanAbove(double price, double suggested);
 
     // A price for the hall's labels: an amount, not below 0, at most kPriceLimit.
     static std::optional<double> yuan(double amount);

@@ -379,6 +379,59 @@ TEST(KLReplyMoney, AmountsInWholeFen) {
     for (const Tenth& t : tenths) EXPECT_EQ(KLReplyMoney::toTenth(t.amount), t.tenth) << t.amount;
 }
 
+// One fen rule: the half of a fen rounds away from zero from the decimal the amount was written
+// as, wherever money is taken to the fen (the half below lies a hair under it as a double: an
+// llround of yuan × 100 took 1.005 to 100). The thanks fee in fen, and the ride's thanks fee in
+// whole yuan cut toward zero, are the same fen difference.
+TEST(KLReplyMoney, TheHalfOfAFenRoundsOneWayEverywhere) {
+    struct Case {
+        double price;
+        double suggested;
+        std::int64_t priceFen;
+        std::optional<double> fee;  // none: a price past the limit or below 0
+        std::int32_t wholeYuan;
+    } const cases[] = {
+        {1.005, 0, 101, 1.01, 1},
+        {1.015, 0, 102, 1.02, 1},
+        {0.125, 0, 13, 0.13, 0},
+        {16.995, 10, 1700, 7.0, 7},
+        {10.075, 0.005, 1008, 10.07, 10},
+        {2.675, 2.665, 268, 0.01, 0},
+        {8.005, 10, 801, -1.99, -1},
+        {999999.995, 0, 100000000, 1000000.0, 1000000},
+        {999999.985, 999999.975, 99999999, 0.01, 0},
+        {1000000.005, 0, 100000001, std::nullopt, 1000000},
+        {12345678.905, 12345678.895, 1234567891, std::nullopt, 0},
+        {-1.005, 0, -101, std::nullopt, -1},
+        {-2.675, -1.005, -268, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.price) + " over " + std::to_string(c.suggested));
+        EXPECT_EQ(KLReplyMoney::fen(c.price), c.priceFen);
+        EXPECT_EQ(KLReplyMoney::toFen(c.price), KLReplyMoney::yuanOf(c.priceFen));
+        EXPECT_EQ(KLReplyMoney::thanksFee(c.price, c.suggested), c.fee);
+        EXPECT_EQ(KLReplyMoney::thanksFee(Json{{"price", c.price}, {"suggest_price", c.suggested}}), c.fee);
+        EXPECT_EQ(KLReplyMoney::wholeYuanAbove(c.price, c.suggested), c.wholeYuan);
+        RideEntity ride;
+        ride.price = c.price;
+        ride.suggest_price = c.suggested;
+        EXPECT_EQ(ride.thanksFee(), c.wholeYuan);
+    }
+    // A part of a price to the tenth, rounded once from the exact product: 15 % of 23 is 3.45.
+    struct Part {
+        double price;
+        std::int64_t part;
+        double cap;
+        double tenth;
+    } const parts[] = {
+        {23, 1500, 100, 3.5},      {22.99, 1500, 100, 3.4},  {23, 1500, 3.45, 3.5},   {23, 1500, 3.44, 3.4},
+        {0.5, 10000, 100, 0.5},    {0.05, 10000, 100, 0.1},  {1.005, 5000, 100, 0.5}, {23, -1500, 100, -3.5},
+        {999999.99, 10000, 1e6, 1000000}, {1e300, 20000, 1e300, 1e10}, {23, 1500, -1, -1},
+    };
+    for (const Part& p : parts)
+        EXPECT_EQ(KLReplyMoney::partToTenth(p.price, p.part, p.cap), p.tenth) << p.price << " × " << p.part << " ≤ " << p.cap;
+}
+
 // Every money member of the records holds each fen up to the limit, as the reply wrote it and as
 // the record writes itself back (an archive holds that text, and one written before reads too).
 TEST(KLReplyMoney, RecordsHoldEveryFenUpToTheLimit) {
