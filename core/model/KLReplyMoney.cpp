@@ -53,32 +53,32 @@ std::int64_t roundedUnits(double yuan, int places) {
 
 }  // namespace
 
-std::optional<double> KLReplyMoney::amount(double value, Sign sign) {
-    if (!std::isfinite(value) || std::fabs(value) > kLimit) return std::nullopt;
+std::optional<double> KLReplyMoney::amount(double value, Sign sign, double limit) {
+    if (!std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
     if (value == 0) return 0.0;  // -0 too
     if (value < 0 && sign == Sign::NotNegative) return std::nullopt;
     return value;
 }
 
-std::optional<double> KLReplyMoney::amount(const Json& value, Sign sign) {
-    if (value.is_number()) return amount(value.get<double>(), sign);
+std::optional<double> KLReplyMoney::amount(const Json& value, Sign sign, double limit) {
+    if (value.is_number()) return amount(value.get<double>(), sign, limit);
     if (value.is_string()) {
         const auto number = numberInText(value.get_ref<const std::string&>());
-        return number ? amount(*number, sign) : std::nullopt;
+        return number ? amount(*number, sign, limit) : std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<double> KLReplyMoney::amountOf(const Json& object, std::string_view key, std::optional<double> absent,
-                                             Sign sign) {
+                                             Sign sign, double limit) {
     const Json* value = present(object, key);
-    return value ? amount(*value, sign) : absent;
+    return value ? amount(*value, sign, limit) : absent;
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member, Sign sign) {
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member, Sign sign, double limit) {
     const Json* value = present(object, key);
     if (!value) return true;
-    const auto checked = amount(*value, sign);
+    const auto checked = amount(*value, sign, limit);
     member = checked.value_or(0);
     return checked.has_value();
 }

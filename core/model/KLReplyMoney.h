@@ -30,23 +30,30 @@ public:
     // of it, so it prints back "%.2f" as its own digits, and sums taken in whole fen (fen,
     // yuanOf) stay exact.
     static constexpr double kLimit = 1'000'000;
+    // A wallet's figures (its balances, its lifetime incomes and withdrawals) are the server's
+    // account of many rides, not an amount the app works out or sends: they are read up to
+    // this bound, where a double still holds every fen and "%.2f" prints it back, and fen
+    // stays far within its saturation. What the user sends from them is bounded by kLimit.
+    static constexpr double kTotalLimit = 1e12;
     // The hall's price labels: a price is never negative and fits the label.
     static constexpr double kPriceLimit = 99999.99;
 
     // The sign an amount's use allows: not below 0 unless the use says otherwise.
     enum class Sign { NotNegative, Either };
 
-    static std::optional<double> amount(double value, Sign sign = Sign::NotNegative);
+    // Each reader takes the bound of its use: kLimit, or kTotalLimit for a wallet's figures.
+    static std::optional<double> amount(double value, Sign sign = Sign::NotNegative, double limit = kLimit);
     // A number, or a text holding one number and nothing else (blanks around it aside).
-    static std::optional<double> amount(const Json& value, Sign sign = Sign::NotNegative);
+    static std::optional<double> amount(const Json& value, Sign sign = Sign::NotNegative, double limit = kLimit);
     // The amount under key of an object: `absent` when the key is missing or null there, no
     // amount when the value fails the check.
-    static std::optional<double> amountOf(const Json& object, std::string_view key,
-                                          std::optional<double> absent = 0.0, Sign sign = Sign::NotNegative);
+    static std::optional<double> amountOf(const Json& object, std::string_view key, std::optional<double> absent = 0.0,
+                                          Sign sign = Sign::NotNegative, double limit = kLimit);
     // Re-reads a record's member from the object it was read from. A missing or null key
     // leaves the member as it is and passes; a value that fails sets the member to 0 and gives
     // false.
-    static bool readInto(const Json& object, std::string_view key, double& member, Sign sign = Sign::NotNegative);
+    static bool readInto(const Json& object, std::string_view key, double& member, Sign sign = Sign::NotNegative,
+                         double limit = kLimit);
 
     // An amount in whole fen, the nearest to the decimal it was written as (halves away from
     // zero: 1.005 is 101), and back: the yuan nearest a number of fen. Arithmetic on money
