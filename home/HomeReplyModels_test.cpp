@@ -60,35 +60,39 @@ TEST(HomeReplyModels, TheHomeInformation) {
 
 // Today's income and the statistics' and complaint's amounts pass the money check wherever the
 // reply is mapped: one that fails, or is below 0 where its use allows none, refuses the reply.
-// Only the complaint's debt may be below 0 (none open).
+// Only the complaint's debt may be below 0 (none open); only the statistics' lifetime totals
+// pass a million (up to the totals' bound).
 TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
     struct Row {
         const char* label;
         nlohmann::json value;
         double read;
         bool passes;
+        bool passesAsATotal;
     };
     const Row rows[] = {
-        {"a number", 12.5, 12.5, true},
-        {"a text", "12.345", 12.345, true},
-        {"negative", -5, -5, true},
-        {"a cent below 0", "-0.01", -0.01, true},
-        {"-0", "-0", 0, true},
-        {"0", 0, 0, true},
-        {"NaN", "NaN", 0, false},
-        {"Infinity", "Infinity", 0, false},
-        {"-Infinity", "-Infinity", 0, false},
-        {"1e308", 1e308, 0, false},
-        {"past a million", 1000000.01, 0, false},
-        {"words", "12abc", 0, false},
+        {"a number", 12.5, 12.5, true, true},
+        {"a text", "12.345", 12.345, true, true},
+        {"negative", -5, -5, true, true},
+        {"a cent below 0", "-0.01", -0.01, true, true},
+        {"-0", "-0", 0, true, true},
+        {"0", 0, 0, true, true},
+        {"NaN", "NaN", 0, false, false},
+        {"Infinity", "Infinity", 0, false, false},
+        {"-Infinity", "-Infinity", 0, false, false},
+        {"1e308", 1e308, 0, false, false},
+        {"past a million", 1000000.01, 1000000.01, false, true},
+        {"past the totals' bound", "1000000000000.01", 0, false, false},
+        {"words", "12abc", 0, false, false},
     };
     struct Key {
         const char* path;
         bool belowZero;
+        bool total;
     };
-    for (const Key& key : {Key{"todayIncome", false}, Key{"stat_info.as_driver_sum_income", false},
-                           Key{"stat_info.as_passenger_sum_payout", false}, Key{"driver_complaint.con_money", false},
-                           Key{"driver_complaint.debt_money", true}}) {
+    for (const Key& key : {Key{"todayIncome", false, false}, Key{"stat_info.as_driver_sum_income", false, true},
+                           Key{"stat_info.as_passenger_sum_payout", false, true}, Key{"driver_complaint.con_money", false, false},
+                           Key{"driver_complaint.debt_money", true, false}}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(key.path) + ": " + row.label);
             nlohmann::json info = {{"todayIncome", 1}, {"stat_info", {{"as_driver_sum_income", 2}}},
@@ -98,7 +102,7 @@ TEST(HomeReplyModels, TheHomeAmountsPassTheMoneyCheck) {
             nlohmann::json& slot = dot == std::string::npos ? info[path] : info[path.substr(0, dot)][path.substr(dot + 1)];
             slot = row.value;
             const nlohmann::json reply = {{"code", 0}, {"info", info}};
-            const bool passes = row.passes && (row.read >= 0 || key.belowZero);
+            const bool passes = (key.total ? row.passesAsATotal : row.passes) && (row.read >= 0 || key.belowZero);
             auto model = UserHomeInfoEntity::fromDictionary(reply, nullptr);
             ASSERT_EQ(model != nullptr, passes);
             if (!model) continue;

@@ -89,16 +89,18 @@ protected:
     }
 
     void openPurse(const Row& row) {
-        const Json reply = {{"code", 0},
-                            {"info",
-                             {{"total_balance", row.amount},
-                              {"billing_income", row.size},
-                              {"as_driver_sum_income", row.size},
-                              {"total_withdrawl_money", row.size},
-                              {"todayIncome", row.size},
-                              {"withdrawInfo", {{"withdrawEnable", 1}}},
-                              {"alipayWithdrawInfo", {{"withdrawEnable", 1}}}}}};
-        peer.answer(kWalletInfoPath, 200, reply.dump());
+        openPurse(Json{{"total_balance", row.amount},
+                       {"billing_income", row.size},
+                       {"as_driver_sum_income", row.size},
+                       {"total_withdrawl_money", row.size},
+                       {"todayIncome", row.size}});
+    }
+    // The purse over a wallet of these figures, both withdrawal accounts open; today's income
+    // drops its coins.
+    void openPurse(Json figures) {
+        figures["withdrawInfo"] = {{"withdrawEnable", 1}};
+        figures["alipayWithdrawInfo"] = {{"withdrawEnable", 1}};
+        peer.answer(kWalletInfoPath, 200, Json{{"code", 0}, {"info", figures}}.dump());
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLPurseViewController::kShowDateKey);
         auto navigation = freshNavigation();
         purse = std::dynamic_pointer_cast<KLPurseViewController>(
@@ -131,9 +133,10 @@ protected:
     }
 
     // The withdrawal by card for a certified driver whose stored record holds the balance.
-    void openWithdrawal(const Row& row) {
+    void openWithdrawal(const Row& row) { openWithdrawal(Json{{"total_balance", row.amount}}); }
+    void openWithdrawal(const Json& wallet) {
         auto user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"},
-                                                        {"payaccount_info", {{"total_balance", row.amount}}},
+                                                        {"payaccount_info", wallet},
                                                         {"driverinfo", {{"allVerified", 3}}}});
         ASSERT_TRUE(user && user->payaccount_info);
         GlobalObj::setUserInfoEntity(user);
@@ -166,6 +169,19 @@ protected:
         field->becomeFirstResponder();
         check(ui.type(amount));
         return draw->bank()->drawNotice()->text();
+    }
+
+    // Submits the card form, enabled: the "money" it sent ("" when nothing went), once the
+    // server's refusal and its toast are gone.
+    std::string submitWithdrawal() {
+        if (!draw->submitItem() || !draw->submitItem()->isEnabled()) return "";
+        const std::size_t before = peer.requestsTo(kCardWithdrawalPath).size();
+        draw->comit();
+        if (!runUntil([&] { return peer.requestsTo(kCardWithdrawalPath).size() > before && !draw->submitting(); }, 20)) return "";
+        const std::string money = fieldOf(peer.requestsTo(kCardWithdrawalPath).back().body, "money");
+        ui.settle();
+        advance(3);  // the refusal's toast goes
+        return money;
     }
 
     std::shared_ptr<KLPurseViewController> purse;
@@ -240,13 +256,98 @@ TEST_F(AmountsToTheFen, TheWithdrawalTakesTheBalanceToTheFen) {
         const bool enough = std::strtod(row.amount, nullptr) >= 10;
         EXPECT_EQ(typeAmount(row.amount), enough ? "" : "提现金额不能小于10元哦");
         if (!enough) continue;
-        ASSERT_TRUE(draw->submitItem() && draw->submitItem()->isEnabled());
-        const std::size_t before = peer.requestsTo(kCardWithdrawalPath).size();
-        draw->comit();
-        ASSERT_TRUE(runUntil([&] { return peer.requestsTo(kCardWithdrawalPath).size() > before && !draw->submitting(); }, 20));
-        EXPECT_EQ(fieldOf(peer.requestsTo(kCardWithdrawalPath).back().body, "money"), row.amount);
+        EXPECT_EQ(submitWithdrawal(), row.amount);
+    }
+}
+
+// A wallet past a million: the figures are the server's account of many rides, read each on
+// its own to the fen; what one withdrawal sends is bounded by the money limit, whatever the
+// balance. Both sides of the bound, and a balance far past it.
+const char* const kPastAMillion[] = {"999999.99", "1000000.00", "1000000.01", "12345678.90"};
+using WalletFigure = UserPayaccountEntity::Figure;
+const auto kWalletFigures = UserPayaccountEntity::figures();
+
+// Each figure of the record in turn holds the amount, the others 10.00: the record keeps it to
+// the fen, the purse shows it where it shows that figure ("99999+" for the two totals) and
+// leaves the others as they are.
+TEST_F(AmountsToTheFen, EachFigureOfAWalletPastAMillion) {
+    for (const char* amount : kPastAMillion) {
+        for (const WalletFigure& figure : kWalletFigures) {
+            SCOPED_TRACE(std::string(figure.key) + " " + amount);
+            Json figures = Json::object();
+            for (const WalletFigure& other : kWalletFigures) figures[other.key] = "10.00";
+            figures[figure.key] = amount;
+            openPurse(figures);
+            const auto& info = purse->wallet()->info;
+            ASSERT_TRUE(info);
+            for (const WalletFigure& other : kWalletFigures) {
+                const double want = std::strtod(other.key == figure.key ? amount : "10.00", nullptr);
+                EXPECT_EQ(info->figure((*info).*other.member), want) << other.key;
+            }
+            const std::string k = figure.key;
+            EXPECT_EQ(purse->accountNumLabel()->text(), k == "total_balance" ? amount : "10.00");
+            EXPECT_EQ(purse->accountWillReach()->text(), k == "billing_income" ? amount : "10.00");
+            EXPECT_EQ(purse->incomeNum()->text(), k == "as_driver_sum_income" ? "99999+" : "10.00");
+            EXPECT_EQ(purse->drawNum()->text(), k == "total_withdrawl_money" ? "99999+" : "10.00");
+            EXPECT_EQ(coinTitle, std::string("今日到账 ") + (k == "todayIncome" ? amount : "10.00") + "元");
+            EXPECT_TRUE(purse->drawBtn()->isEnabled());
+        }
+    }
+}
+
+// Every figure holds the amount; a withdrawal from that balance: a fen above the balance is
+// refused, above the money bound too ("提现金额不能大于1000000元"), the most one withdrawal
+// takes is sent to the fen; then the purse, back from it, shows the wallet the server keeps
+// after it (its balance down, its withdrawn total up by the same fen).
+TEST_F(AmountsToTheFen, AWithdrawalFromAWalletPastAMillion) {
+    struct Row {
+        const char* amount;
+        const char* fenAbove;
+        const char* sent;
+        const char* balanceAfter;
+        const char* withdrawnAfter;
+    } const rows[] = {
+        {"999999.99", "1000000.00", "999999.99", "0.00", "1999999.98"},
+        {"1000000.00", "1000000.01", "1000000.00", "0.00", "2000000.00"},
+        {"1000000.01", "1000000.02", "1000000.00", "0.01", "2000000.01"},
+        {"12345678.90", "12345678.91", "1000000.00", "11345678.90", "13345678.90"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.amount);
+        Json figures = Json::object();
+        for (const WalletFigure& figure : kWalletFigures) figures[figure.key] = row.amount;
+        openPurse(figures);
+        EXPECT_EQ(purse->accountNumLabel()->text(), row.amount);
+        EXPECT_EQ(purse->accountWillReach()->text(), row.amount);
+        EXPECT_EQ(purse->incomeNum()->text(), "99999+");
+        EXPECT_EQ(purse->drawNum()->text(), "99999+");
+
+        openWithdrawal(figures);
+        EXPECT_EQ(draw->bank()->money()->placeholder(), std::string("当前可提现") + row.amount + "元");
+        EXPECT_EQ(typeAmount(row.fenAbove), "账户余额没有这么多钱哦");
+        const bool pastTheBound = std::strtod(row.amount, nullptr) > 1000000;
+        EXPECT_EQ(typeAmount("1000000.01"), pastTheBound ? "提现金额不能大于1000000元" : "账户余额没有这么多钱哦");
+        ASSERT_FALSE(draw->submitItem() && draw->submitItem()->isEnabled());
+        EXPECT_EQ(typeAmount(row.sent), "");
+        EXPECT_EQ(submitWithdrawal(), row.sent);
+
+        // Back on the purse, which asks again as it appears.
+        Json after = figures;
+        after["total_balance"] = row.balanceAfter;
+        after["total_withdrawl_money"] = row.withdrawnAfter;
+        after["withdrawInfo"] = {{"withdrawEnable", 1}};
+        after["alipayWithdrawInfo"] = {{"withdrawEnable", 1}};
+        peer.answer(kWalletInfoPath, 200, Json{{"code", 0}, {"info", after}}.dump());
+        const auto shown = purse->wallet();
+        purse->viewWillAppear(false);
+        ASSERT_TRUE(runUntil([&] { return purse->wallet() != shown; }, 20));
         ui.settle();
-        advance(3);  // the refusal's toast goes
+        EXPECT_EQ(purse->accountNumLabel()->text(), row.balanceAfter);
+        EXPECT_EQ(purse->accountWillReach()->text(), row.amount);
+        EXPECT_EQ(purse->drawNum()->text(), "99999+");
+        EXPECT_EQ(purse->drawBtn()->isEnabled(), std::strtod(row.balanceAfter, nullptr) > 0);
+        EXPECT_EQ(*purse->wallet()->info->figure(purse->wallet()->info->total_withdrawl_money),
+                  std::strtod(row.withdrawnAfter, nullptr));
     }
 }
 

@@ -2,8 +2,9 @@
 // calls of tools/simserver/README.md, "Payment"):
 //
 //   sim wallet PHONE [FIELD AMOUNT]        sets a wallet figure (total_balance, billing_income,
-//                                          todayIncome) by an adjusting entry; without one,
-//                                          answers the wallet
+//                                          todayIncome, as_driver_sum_income,
+//                                          total_withdrawl_money) by an adjusting entry;
+//                                          without one, answers the wallet
 //   sim ledger PHONE KIND AMOUNT [BALANCE] asked again until the user's ledger holds an entry
 //                                          of that kind and amount ("withdraw" "-20.00") and,
 //                                          when given, the balance reads BALANCE; answers the

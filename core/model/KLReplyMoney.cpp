@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -52,32 +53,32 @@ std::int64_t roundedUnits(double yuan, int places) {
 
 }  // namespace
 
-std::optional<double> KLReplyMoney::amount(double value, Sign sign) {
-    if (!std::isfinite(value) || std::fabs(value) > kLimit) return std::nullopt;
+std::optional<double> KLReplyMoney::amount(double value, Sign sign, double limit) {
+    if (!std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
     if (value == 0) return 0.0;  // -0 too
     if (value < 0 && sign == Sign::NotNegative) return std::nullopt;
     return value;
 }
 
-std::optional<double> KLReplyMoney::amount(const Json& value, Sign sign) {
-    if (value.is_number()) return amount(value.get<double>(), sign);
+std::optional<double> KLReplyMoney::amount(const Json& value, Sign sign, double limit) {
+    if (value.is_number()) return amount(value.get<double>(), sign, limit);
     if (value.is_string()) {
         const auto number = numberInText(value.get_ref<const std::string&>());
-        return number ? amount(*number, sign) : std::nullopt;
+        return number ? amount(*number, sign, limit) : std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<double> KLReplyMoney::amountOf(const Json& object, std::string_view key, std::optional<double> absent,
-                                             Sign sign) {
+                                             Sign sign, double limit) {
     const Json* value = present(object, key);
-    return value ? amount(*value, sign) : absent;
+    return value ? amount(*value, sign, limit) : absent;
 }
 
-bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member, Sign sign) {
+bool KLReplyMoney::readInto(const Json& object, std::string_view key, double& member, Sign sign, double limit) {
     const Json* value = present(object, key);
     if (!value) return true;
-    const auto checked = amount(*value, sign);
+    const auto checked = amount(*value, sign, limit);
     member = checked.value_or(0);
     return checked.has_value();
 }
@@ -98,11 +99,37 @@ double KLReplyMoney::priceLess(double price, double off, std::initializer_list<d
 
 double KLReplyMoney::toTenth(double amount) { return yuanOf(roundedUnits(amount, 1) * 10); }
 
+double KLReplyMoney::partToTenth(double price, std::int64_t tenThousandths, double cap) {
+    // In ten-thousandths of a fen. Bounded so the product stays exact within 64 bits.
+    constexpr std::int64_t kWhole = 10000;
+    constexpr std::int64_t kFenBound = 1'000'000'000'000;
+    const std::int64_t part = std::clamp<std::int64_t>(tenThousandths, -2 * kWhole, 2 * kWhole);
+    const std::int64_t share = part * std::clamp(fen(price), -kFenBound, kFenBound);
+    const std::int64_t most = std::clamp(fen(cap), -kFenBound, kFenBound) * kWhole;
+    const std::int64_t taken = std::min(share, most);
+    constexpr std::int64_t kTenFen = 10 * kWhole;
+    const std::int64_t magnitude = taken < 0 ? -taken : taken;
+    const std::int64_t tenths = (magnitude + kTenFen / 2) / kTenFen;
+    return yuanOf((taken < 0 ? -tenths : tenths) * 10);
+}
+
+std::optional<double> KLReplyMoney::thanksFee(double price, double suggested) {
+    if (!amount(price) || !amount(suggested)) return std::nullopt;
+    return amount(yuanOf(fen(price) - fen(suggested)), Sign::Either);
+}
+
 std::optional<double> KLReplyMoney::thanksFee(const Json& ride) {
     const auto price = amountOf(ride, "price");
     const auto suggested = amountOf(ride, "suggest_price");
     if (!price || !suggested) return std::nullopt;
-    return amount(*price - *suggested, Sign::Either);
+    return thanksFee(*price, *suggested);
+}
+
+std::int32_t KLReplyMoney::wholeYuanAbove(double price, double suggested) {
+    // fen saturates at ±10^15, so the difference cannot overflow; division cuts toward zero.
+    const std::int64_t yuan = (fen(price) - fen(suggested)) / 100;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(yuan, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 std::optional<double> KLReplyMoney::yuan(double value) {

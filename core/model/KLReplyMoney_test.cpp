@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 #include "core/api/HttpManager.h"
@@ -156,46 +157,60 @@ TEST(KLReplyMoney, TheHallsPriceIsNotNegativeAndFitsItsLabel) {
         EXPECT_EQ(KLReplyMoney::yuan(c.figure), c.price) << c.figure;
 }
 
-// One key of a record and the sign its use allows; `read` maps the object through the record's
-// own mapper and gives the member, or none when the mapping refused the record.
+// One key of a record, the sign its use allows and its bound (a wallet's figures and lifetime
+// totals: kTotalLimit); `read` maps the object through the record's own mapper and gives the
+// member, or none when the mapping refused the record or, for a wallet, that figure.
 struct AmountUse {
     const char* key;
     Sign sign;
     std::function<std::optional<double>(const Json&)> read;
+    double limit = KLReplyMoney::kLimit;
 };
 
 template <class M, class T>
-AmountUse use(const char* key, Sign sign, T M::*member) {
-    return {key, sign, [member](const Json& object) -> std::optional<double> {
+AmountUse use(const char* key, Sign sign, T M::*member, double limit = KLReplyMoney::kLimit) {
+    return {key, sign,
+            [member](const Json& object) -> std::optional<double> {
                 auto record = M::fromDictionary(object);
                 if (!record) return std::nullopt;
+                if constexpr (std::is_same_v<M, UserPayaccountEntity>) return record->figure((*record).*member);
                 return static_cast<double>((*record).*member);
-            }};
+            },
+            limit};
 }
 
-// The bounds and the signs that tell the rules apart, each tried under each use.
-const std::vector<AmountCase>& signCases() {
-    static const std::vector<AmountCase> cases = {
-        {"-5", -5, -5.0},
-        {"-0.01 text", "-0.01", -0.01},
-        {"-0", -0.0, 0.0},
-        {"-0 text", "-0", 0.0},
-        {"0", 0, 0.0},
-        {"the limit", 1000000, 1000000.0},
-        {"minus the limit", -1000000, -1000000.0},
-        {"just over the limit", 1000000.01, std::nullopt},
-        {"just under minus the limit", "-1000000.01", std::nullopt},
-        {"NaN text", "NaN", std::nullopt},
-        {"12.5 text", "12.5", 12.5},
+// The bounds and the signs that tell the rules apart, each tried under each use: `amount` as
+// the money limit bounds it, `total` as the totals' bound does.
+struct SignCase {
+    AmountCase bounded;
+    std::optional<double> total;
+};
+const std::vector<SignCase>& signCases() {
+    static const std::vector<SignCase> cases = {
+        {{"-5", -5, -5.0}, -5.0},
+        {{"-0.01 text", "-0.01", -0.01}, -0.01},
+        {{"-0", -0.0, 0.0}, 0.0},
+        {{"-0 text", "-0", 0.0}, 0.0},
+        {{"0", 0, 0.0}, 0.0},
+        {{"the limit", 1000000, 1000000.0}, 1000000.0},
+        {{"minus the limit", -1000000, -1000000.0}, -1000000.0},
+        {{"just over the limit", 1000000.01, std::nullopt}, 1000000.01},
+        {{"just under minus the limit", "-1000000.01", std::nullopt}, -1000000.01},
+        {{"the totals' bound", "1000000000000", std::nullopt}, 1e12},
+        {{"just over the totals' bound", 1000000000000.01, std::nullopt}, std::nullopt},
+        {{"NaN text", "NaN", std::nullopt}, std::nullopt},
+        {{"12.5 text", "12.5", 12.5}, 12.5},
     };
     return cases;
 }
 
 void expectUses(const std::vector<AmountUse>& uses, const std::function<Json(const char*, const Json&)>& reply) {
     for (const AmountUse& u : uses) {
-        for (const AmountCase& c : signCases()) {
+        for (const SignCase& sc : signCases()) {
+            const AmountCase& c = sc.bounded;
             SCOPED_TRACE(std::string(u.key) + ": " + c.name);
-            const auto want = c.worth(u.sign);
+            const AmountCase byBound = {c.name, c.value, u.limit == KLReplyMoney::kLimit ? c.amount : sc.total};
+            const auto want = byBound.worth(u.sign);
             const auto got = u.read(reply(u.key, c.value));
             ASSERT_EQ(got.has_value(), want.has_value()) << "the mapping refuses exactly the amounts its use forbids";
             if (!got) continue;
@@ -208,22 +223,23 @@ void expectUses(const std::vector<AmountUse>& uses, const std::function<Json(con
 // Every amount of core's records, mapped as the app maps them: no call site picks the check.
 // A wallet's balances may be below 0 (a debt, which the payment uses as none); an income, a
 // payout, the money withdrawn, a payment order's amounts and an insurance premium may not; an
-// appeal's debt may (none open).
+// appeal's debt may (none open). A wallet's figures and the lifetime totals are read past a
+// million, each figure of a wallet on its own.
 TEST(KLReplyMoney, EachAmountHasTheSignItsUseAllows) {
     std::vector<AmountUse> uses = {
-        use("total_balance", Sign::Either, &UserPayaccountEntity::total_balance),
-        use("user_balance", Sign::Either, &UserPayaccountEntity::user_balance),
-        use("driver_balance", Sign::Either, &UserPayaccountEntity::driver_balance),
-        use("billing_income", Sign::NotNegative, &UserPayaccountEntity::billing_income),
-        use("total_withdrawl_money", Sign::NotNegative, &UserPayaccountEntity::total_withdrawl_money),
-        use("as_driver_sum_income", Sign::NotNegative, &UserPayaccountEntity::as_driver_sum_income),
-        use("todayIncome", Sign::NotNegative, &UserPayaccountEntity::todayIncome),
-        use("total_payout", Sign::NotNegative, &UserPayaccountEntity::total_payout),
+        use("total_balance", Sign::Either, &UserPayaccountEntity::total_balance, KLReplyMoney::kTotalLimit),
+        use("user_balance", Sign::Either, &UserPayaccountEntity::user_balance, KLReplyMoney::kTotalLimit),
+        use("driver_balance", Sign::Either, &UserPayaccountEntity::driver_balance, KLReplyMoney::kTotalLimit),
+        use("billing_income", Sign::NotNegative, &UserPayaccountEntity::billing_income, KLReplyMoney::kTotalLimit),
+        use("total_withdrawl_money", Sign::NotNegative, &UserPayaccountEntity::total_withdrawl_money, KLReplyMoney::kTotalLimit),
+        use("as_driver_sum_income", Sign::NotNegative, &UserPayaccountEntity::as_driver_sum_income, KLReplyMoney::kTotalLimit),
+        use("todayIncome", Sign::NotNegative, &UserPayaccountEntity::todayIncome, KLReplyMoney::kTotalLimit),
+        use("total_payout", Sign::NotNegative, &UserPayaccountEntity::total_payout, KLReplyMoney::kTotalLimit),
     };
     expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"coupon_count", 2}}; });
 
-    uses = {use("as_driver_sum_income", Sign::NotNegative, &UserStatEntity::as_driver_sum_income),
-            use("as_passenger_sum_payout", Sign::NotNegative, &UserStatEntity::as_passenger_sum_payout)};
+    uses = {use("as_driver_sum_income", Sign::NotNegative, &UserStatEntity::as_driver_sum_income, KLReplyMoney::kTotalLimit),
+            use("as_passenger_sum_payout", Sign::NotNegative, &UserStatEntity::as_passenger_sum_payout, KLReplyMoney::kTotalLimit)};
     expectUses(uses, [](const char* key, const Json& value) { return Json{{key, value}, {"booking_num", 3}}; });
 
     uses = {use("money", Sign::NotNegative, &DriverComplaintEntity::money),
@@ -301,13 +317,19 @@ TEST(KLReplyMoney, ARideKeepsOnlyTheOrdersThatPassTheirCheck) {
     EXPECT_EQ(again->insurance_order_list.size(), 1u);
 }
 
-// A user record keeps its other fields when its wallet or statistics are refused.
-TEST(KLReplyMoney, AUserWithARefusedWalletHasNone) {
-    auto user = UserInfoEntity::fromDictionary(
-        Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", "NaN"}}}, {"stat_info", {{"as_driver_sum_income", -5}}}});
+// A user record keeps its other fields when its statistics are refused; its wallet loses only
+// the figure that is no amount.
+TEST(KLReplyMoney, AUserWithARefusedFigureKeepsTheRest) {
+    auto user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"},
+                                                    {"payaccount_info", {{"total_balance", "NaN"}, {"todayIncome", "12.50"}}},
+                                                    {"stat_info", {{"as_driver_sum_income", -5}}}});
     ASSERT_TRUE(user);
     EXPECT_EQ(user->cid, "1001");
-    EXPECT_EQ(user->payaccount_info, nullptr);
+    ASSERT_TRUE(user->payaccount_info);
+    const auto& wallet = *user->payaccount_info;
+    EXPECT_EQ(wallet.figure(wallet.total_balance), std::nullopt);
+    EXPECT_EQ(wallet.total_balance, 0.0);
+    EXPECT_EQ(wallet.figure(wallet.todayIncome), 12.5);
     EXPECT_EQ(user->stat_info, nullptr);
     user = UserInfoEntity::fromDictionary(Json{{"cid", "1001"}, {"payaccount_info", {{"total_balance", -3}}}});
     ASSERT_TRUE(user && user->payaccount_info);
@@ -326,7 +348,6 @@ TEST(KLReplyMoney, TheReplyRoadRunsTheRecordsCheck) {
     const Case cases[] = {
         {"payment order", HttpModelClass::of<OrderEntity>(), {{"sum", 23.5}}, {{"sum", -5}}},
         {"insurance order", HttpModelClass::of<InsuranceOrderEntity>(), {{"insurance_fee", 2}}, {{"insurance_fee", "-2"}}},
-        {"wallet", HttpModelClass::of<UserPayaccountEntity>(), {{"total_balance", -3}}, {{"todayIncome", -0.01}}},
         {"appeal", HttpModelClass::of<DriverComplaintInfoEntity>(), {{"driver_complaint", {{"debt_money", -1}}}},
          {{"driver_complaint", {{"con_money", -120}}}}},
         {"statistics", HttpModelClass::of<UserStatEntity>(), {{"as_driver_sum_income", 0}}, {{"as_driver_sum_income", "Infinity"}}},
@@ -339,6 +360,61 @@ TEST(KLReplyMoney, TheReplyRoadRunsTheRecordsCheck) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), JSONModelErrorInvalidData);
     }
+}
+
+// A wallet's figures are read each on its own, up to the totals' bound: every figure holds each
+// of these, both sides of the money limit, alone or beside a figure that is no amount (which
+// costs that figure only); past the totals' bound a figure is none too.
+TEST(KLReplyMoney, AWalletsFiguresStandEachOnItsOwn) {
+    const auto figures = UserPayaccountEntity::figures();
+    ASSERT_EQ(figures.size(), 8u);
+    struct Case {
+        Json value;
+        std::optional<double> read;
+    } const cases[] = {
+        {"999999.99", 999999.99},     {"1000000.00", 1000000.0},    {1000000.01, 1000000.01},
+        {"12345678.90", 12345678.9},  {"999999999999.99", 999999999999.99},
+        {1e12, 1e12},                 {"1000000000000.01", std::nullopt},
+        {"NaN", std::nullopt},        {1e308, std::nullopt},
+    };
+    for (const auto& figure : figures) {
+        // Another figure, to sit beside this one as no amount.
+        const auto& other = figure.member == &UserPayaccountEntity::todayIncome ? figures[3] : figures[6];
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(figure.key) + " " + c.value.dump());
+            for (const bool besideNoAmount : {false, true}) {
+                Json json = {{figure.key, c.value}};
+                if (besideNoAmount) json[other.key] = "NaN";
+                auto wallet = UserPayaccountEntity::fromDictionary(json);
+                ASSERT_TRUE(wallet) << "a figure never refuses the wallet";
+                EXPECT_EQ(wallet->figure((*wallet).*figure.member), c.read);
+                EXPECT_EQ((*wallet).*figure.member, c.read.value_or(0));
+                for (const auto& rest : figures) {
+                    if (&rest == &figure) continue;
+                    const bool lost = besideNoAmount && &rest == &other;
+                    EXPECT_EQ(wallet->figure((*wallet).*rest.member), lost ? std::nullopt : std::optional<double>(0.0)) << rest.key;
+                }
+            }
+            char text[40];
+            std::snprintf(text, sizeof text, "%.2f", c.read.value_or(0));
+            if (c.read) {
+                EXPECT_EQ(std::strtod(text, nullptr), *c.read) << "prints back as its own digits: " << text;
+            }
+        }
+    }
+    // The sign each figure allows: a balance may be a debt, a total may not.
+    auto debt = UserPayaccountEntity::fromDictionary(Json{{"total_balance", "-12345678.90"}, {"total_payout", "-1"}});
+    ASSERT_TRUE(debt);
+    EXPECT_EQ(debt->figure(debt->total_balance), -12345678.9);
+    EXPECT_EQ(debt->figure(debt->total_payout), std::nullopt);
+    // The statistics' lifetime totals pass a million too.
+    auto stats = UserStatEntity::fromDictionary(Json{{"as_driver_sum_income", "12345678.90"}, {"as_passenger_sum_payout", 1000000.01}});
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->as_driver_sum_income, 12345678.9);
+    EXPECT_EQ(stats->as_passenger_sum_payout, 1000000.01);
+    // What the app computes or sends keeps the money limit.
+    EXPECT_EQ(KLReplyMoney::amount(1000000.01), std::nullopt);
+    EXPECT_EQ(KLReplyMoney::amount(1000000.01, Sign::NotNegative, KLReplyMoney::kTotalLimit), 1000000.01);
 }
 
 // Whole fen from the decimal an amount was written as, halves away from zero on both sides of
@@ -377,6 +453,59 @@ TEST(KLReplyMoney, AmountsInWholeFen) {
     } const tenths[] = {{3.45, 3.5}, {3.44, 3.4}, {3.449, 3.4}, {-3.45, -3.5}, {0.05, 0.1}, {0.04, 0}, {999999.95, 1000000},
                         {200000.04, 200000}};
     for (const Tenth& t : tenths) EXPECT_EQ(KLReplyMoney::toTenth(t.amount), t.tenth) << t.amount;
+}
+
+// One fen rule: the half of a fen rounds away from zero from the decimal the amount was written
+// as, wherever money is taken to the fen (the half below lies a hair under it as a double: an
+// llround of yuan × 100 took 1.005 to 100). The thanks fee in fen, and the ride's thanks fee in
+// whole yuan cut toward zero, are the same fen difference.
+TEST(KLReplyMoney, TheHalfOfAFenRoundsOneWayEverywhere) {
+    struct Case {
+        double price;
+        double suggested;
+        std::int64_t priceFen;
+        std::optional<double> fee;  // none: a price past the limit or below 0
+        std::int32_t wholeYuan;
+    } const cases[] = {
+        {1.005, 0, 101, 1.01, 1},
+        {1.015, 0, 102, 1.02, 1},
+        {0.125, 0, 13, 0.13, 0},
+        {16.995, 10, 1700, 7.0, 7},
+        {10.075, 0.005, 1008, 10.07, 10},
+        {2.675, 2.665, 268, 0.01, 0},
+        {8.005, 10, 801, -1.99, -1},
+        {999999.995, 0, 100000000, 1000000.0, 1000000},
+        {999999.985, 999999.975, 99999999, 0.01, 0},
+        {1000000.005, 0, 100000001, std::nullopt, 1000000},
+        {12345678.905, 12345678.895, 1234567891, std::nullopt, 0},
+        {-1.005, 0, -101, std::nullopt, -1},
+        {-2.675, -1.005, -268, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.price) + " over " + std::to_string(c.suggested));
+        EXPECT_EQ(KLReplyMoney::fen(c.price), c.priceFen);
+        EXPECT_EQ(KLReplyMoney::toFen(c.price), KLReplyMoney::yuanOf(c.priceFen));
+        EXPECT_EQ(KLReplyMoney::thanksFee(c.price, c.suggested), c.fee);
+        EXPECT_EQ(KLReplyMoney::thanksFee(Json{{"price", c.price}, {"suggest_price", c.suggested}}), c.fee);
+        EXPECT_EQ(KLReplyMoney::wholeYuanAbove(c.price, c.suggested), c.wholeYuan);
+        RideEntity ride;
+        ride.price = c.price;
+        ride.suggest_price = c.suggested;
+        EXPECT_EQ(ride.thanksFee(), c.wholeYuan);
+    }
+    // A part of a price to the tenth, rounded once from the exact product: 15 % of 23 is 3.45.
+    struct Part {
+        double price;
+        std::int64_t part;
+        double cap;
+        double tenth;
+    } const parts[] = {
+        {23, 1500, 100, 3.5},      {22.99, 1500, 100, 3.4},  {23, 1500, 3.45, 3.5},   {23, 1500, 3.44, 3.4},
+        {0.5, 10000, 100, 0.5},    {0.05, 10000, 100, 0.1},  {1.005, 5000, 100, 0.5}, {23, -1500, 100, -3.5},
+        {999999.99, 10000, 1e6, 1000000}, {1e300, 20000, 1e300, 1e10}, {23, 1500, -1, -1},
+    };
+    for (const Part& p : parts)
+        EXPECT_EQ(KLReplyMoney::partToTenth(p.price, p.part, p.cap), p.tenth) << p.price << " × " << p.part << " ≤ " << p.cap;
 }
 
 // Every money member of the records holds each fen up to the limit, as the reply wrote it and as

@@ -1,9 +1,7 @@
 #include "core/model/RideEntity.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/model/InsuranceOrderEntity.h"
+#include "core/model/KLReplyMoney.h"
 #include "core/model/MapPointEntity.h"
 #include "core/model/MultiRideEntity.h"
 #include "core/model/OrderEntity.h"
@@ -46,17 +44,6 @@ constexpr std::pair<KLRideStatus, std::string_view> kStatusWords[] = {
     {KLRideStatus::OnRide, "onride"}, {KLRideStatus::OffRide, "offride"}, {KLRideStatus::Cancelled, "cancelled"},
 };
 
-// Whole cents of an amount in yuan, saturated far inside the 64-bit range so that a
-// difference of two cannot overflow.
-std::int64_t cents(double yuan) {
-    constexpr double limit = 4e18;
-    if (std::isnan(yuan)) return 0;
-    double scaled = yuan * 100.0;
-    if (scaled >= limit) return static_cast<std::int64_t>(limit);
-    if (scaled <= -limit) return -static_cast<std::int64_t>(limit);
-    return std::llround(scaled);
-}
-
 }  // namespace
 
 KLRideStatus rideStatusOfWord(std::string_view word) {
@@ -79,13 +66,7 @@ std::string RideEntity::timeTypeInfoByType(std::int32_t timeType) {
     }
 }
 
-std::int32_t RideEntity::thanksFee() const {
-    // Integer division truncates toward zero, as the fee's fraction is cut.
-    std::int64_t fee = (cents(price) - cents(suggest_price)) / 100;
-    if (fee > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (fee < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(fee);
-}
+std::int32_t RideEntity::thanksFee() const { return KLReplyMoney::wholeYuanAbove(price, suggest_price); }
 
 bool RideEntity::multiRideSuccessed() const {
     return mride_price_info && multi_ride && multi_ride->status == "onride";

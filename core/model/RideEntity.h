@@ -118,8 +118,9 @@ public:
 
     // "随时可走", "前后15分钟都行", else "准时出发".
     static std::string timeTypeInfoByType(std::int32_t timeType);
-    // price minus suggest_price in whole yuan, the fraction cut off toward zero. Worked in
-    // cents, so 16.4 - 10.4 gives 6 and not the 5 a floating difference would.
+    // price minus suggest_price in whole yuan, the fraction cut off toward zero, both taken to
+    // the fen as every amount is (KLReplyMoney), so 16.4 - 10.4 gives 6 and not the 5 a floating
+    // difference would.
     std::int32_t thanksFee() const;
     // The 1+1 ride succeeded: its prices are present and its status is exactly "onride".
     bool multiRideSuccessed() const;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/foundation/model/JSONModel.h"
@@ -25,12 +27,30 @@ public:
     double todayIncome = 0;
     double total_payout = 0;
 
-    // Re-reads the wallet's figures from the object this record was read from through the
-    // money check (KLReplyMoney): the three balances may be below 0 (a debt), the incomes, the
-    // payout and the money withdrawn may not. false when one of them is no amount: every
-    // mapping then refuses the wallet.
-    bool readAmounts(const Json& json);
-    bool validate(const Json& dictionary) override { return readAmounts(dictionary); }
+    // Re-reads the wallet's figures from the object this record was read from, each on its own,
+    // through the money check (KLReplyMoney) up to the bound of a wallet's figures
+    // (kTotalLimit: lifetime totals pass a million): the three balances may be below 0 (a debt),
+    // the incomes, the payout and the money withdrawn may not. A figure that is no amount reads
+    // as 0 and is none through figure(); the rest of the wallet stands.
+    void readAmounts(const Json& json);
+    bool validate(const Json& dictionary) override {
+        readAmounts(dictionary);
+        return true;
+    }
+    // One of the figures above, as read: none when the reply's value was no amount. Kept with
+    // this record only (a copy or an archive holds its 0).
+    std::optional<double> figure(const double& member) const;
+
+    // The figures in the order readAmounts reads them.
+    struct Figure {
+        const char* key;
+        double UserPayaccountEntity::*member;
+        bool mayBeNegative;  // a balance: a debt
+    };
+    static std::span<const Figure> figures();
 
     KL_MODEL_DECLARE(UserPayaccountEntity)
+
+private:
+    std::uint8_t unread_ = 0;  // a bit per figure, in readAmounts' order
 };

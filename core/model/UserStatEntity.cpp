@@ -10,7 +10,11 @@ KL_MODEL_DEFINE(UserStatEntity, KL_FIELD(user_cid), KL_FIELD(booking_num), KL_FI
                 KL_FIELD(as_driver_invited_count), KL_FIELD(as_driver_sum_meters), KL_FIELD(as_passenger_sum_payout))
 
 bool UserStatEntity::readAmounts(const Json& json) {
-    const bool income = KLReplyMoney::readInto(json, "as_driver_sum_income", as_driver_sum_income);
-    const bool payout = KLReplyMoney::readInto(json, "as_passenger_sum_payout", as_passenger_sum_payout);
+    // Lifetime totals, a wallet's kind of figure: they pass a million.
+    using Sign = KLReplyMoney::Sign;
+    const bool income = KLReplyMoney::readInto(json, "as_driver_sum_income", as_driver_sum_income, Sign::NotNegative,
+                                               KLReplyMoney::kTotalLimit);
+    const bool payout = KLReplyMoney::readInto(json, "as_passenger_sum_payout", as_passenger_sum_payout, Sign::NotNegative,
+                                               KLReplyMoney::kTotalLimit);
     return income && payout;
 }

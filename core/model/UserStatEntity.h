@@ -27,7 +27,7 @@ public:
     double as_passenger_sum_payout = 0;  // yuan
 
     // Re-reads the income and the payout from the object it was read from through the money
-    // check (KLReplyMoney); neither is below 0. false when one of them is no amount: every
+    // check (KLReplyMoney) up to the bound of lifetime totals; neither is below 0. false when one of them is no amount: every
     // mapping then refuses the record.
     bool readAmounts(const Json& json);
     bool validate(const Json& dictionary) override { return readAmounts(dictionary); }

@@ -25,21 +25,11 @@ std::string KLOrderPayHelper::payTypeNameByType(long type) {
 }
 
 double KLOrderPayHelper::realCouponNum(double unitPrice, double suggestPrice, double discount) {
-    // In ten-thousandths of a fen: the share taken off in ten-thousandths times fen. The
-    // factors are bounded far beyond any amount (an amount past the limit is never sent), so
-    // the product is exact.
+    // The share taken off in ten-thousandths, from the discount to four decimals (a NaN pays
+    // nothing: the whole price is off, up to the unit).
     constexpr std::int64_t kWhole = 10000;
-    static constexpr std::int64_t kFenBound = 1'000'000'000'000;
-    const auto boundedFen = [](double yuan) { return std::clamp(KLReplyMoney::fen(yuan), -kFenBound, kFenBound); };
     const double toPay = std::isnan(discount) ? 0.0 : std::clamp(discount, -1.0, 2.0);
-    const std::int64_t off = kWhole - std::llround(toPay * kWhole);
-    const std::int64_t share = off * boundedFen(suggestPrice);
-    const std::int64_t cap = boundedFen(unitPrice) * kWhole;
-    const std::int64_t credit = share > cap ? cap : share;
-    // To ten fen, halves away from zero.
-    constexpr std::int64_t kTenFen = 10 * kWhole;
-    const std::int64_t tenths = credit < 0 ? -((-credit + kTenFen / 2) / kTenFen) : (credit + kTenFen / 2) / kTenFen;
-    return KLReplyMoney::yuanOf(tenths * 10);
+    return KLReplyMoney::partToTenth(suggestPrice, kWhole - std::llround(toPay * kWhole), unitPrice);
 }
 
 std::string KLOrderPayHelper::lastPayTypeKey() { return kLastPayTypeKeyPrefix + KLAuth::userCid().value_or(""); }
@@ -75,32 +65,26 @@ std::vector<std::shared_ptr<PaymentEntity>> KLOrderPayHelper::findSuggestionPayW
 
 KLOrderPayHelper::Amounts KLOrderPayHelper::amounts(double sum, double suggestPrice, double totalBalance,
                                                     const std::shared_ptr<UserCouponEntity>& coupon) {
-    using Money = KLReplyMoney;
     Amounts out;
-    std::int64_t due = 0;  // fen
-    std::int64_t couponCredit = 0;
+    double due = KLReplyMoney::priceLess(sum, 0);
     if (coupon) {
         const auto& set = coupon->coupon_set_info;
         const double unit = set ? set->unit_price : 0.0;
         const double discount = set && set->coupon_type != 1 ? set->discount : 0.0;
         out.coupon_credit = realCouponNum(unit, suggestPrice, discount);
-        couponCredit = Money::fen(out.coupon_credit);
-        due = std::max<std::int64_t>(Money::fen(sum) - couponCredit, 0) + (set ? Money::fen(set->unit_cost) : 0);
+        due = KLReplyMoney::priceLess(sum, out.coupon_credit, {set ? set->unit_cost : 0.0});
         out.coupon_id = coupon->_id;
-    } else {
-        due = std::max<std::int64_t>(Money::fen(sum), 0);
     }
-    const std::int64_t balance = Money::fen(totalBalance);
-    const std::int64_t balanceCredit = balance > due ? due : std::max<std::int64_t>(balance, 0);
-    out.balance_credit = Money::yuanOf(balanceCredit);
-    out.money = Money::yuanOf(due - balanceCredit);
-    out.willUseBalance = balanceCredit > 0;
+    // The balance to the fen (a debt is none) pays at most what is due.
+    const double balance = KLReplyMoney::priceLess(totalBalance, 0);
+    out.balance_credit = KLReplyMoney::fen(balance) > KLReplyMoney::fen(due) ? due : balance;
+    out.money = KLReplyMoney::priceLess(due, out.balance_credit);
+    out.willUseBalance = out.balance_credit > 0;
     return out;
 }
 
 double KLOrderPayHelper::moneyAfterBalanceToggle(double money, double balanceCredit, bool nowOn) {
-    const std::int64_t next = KLReplyMoney::fen(money) + (nowOn ? -1 : 1) * KLReplyMoney::fen(balanceCredit);
-    return KLReplyMoney::yuanOf(std::max<std::int64_t>(next, 0));
+    return nowOn ? KLReplyMoney::priceLess(money, balanceCredit) : KLReplyMoney::priceLess(money, 0, {balanceCredit});
 }
 
 KLOrderPayHelper::Preselection KLOrderPayHelper::preselect(const std::vector<std::shared_ptr<PaymentEntity>>& ways,

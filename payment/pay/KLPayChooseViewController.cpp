@@ -134,9 +134,10 @@ void KLPayChooseViewController::requestPayInfo() {
                 return;
             }
             me->bookPayInfoEntity_ = reply;
-            me->sum_ = reply->payInfo ? reply->payInfo->ride_money : 0;
-            me->totalBalance_ =
-                reply->payInfo && reply->payInfo->payaccount_info ? reply->payInfo->payaccount_info->total_balance : 0;
+            // The fare to the fen: the figure the page shows is the one it sends.
+            me->sum_ = reply->payInfo ? KLReplyMoney::toFen(reply->payInfo->ride_money) : 0;
+            const auto& wallet = reply->payInfo ? reply->payInfo->payaccount_info : nullptr;
+            me->totalBalance_ = wallet ? wallet->figure(wallet->total_balance).value_or(0) : 0;
             me->couponEntity_ = reply->selected_coupon;
             me->buildMainView();
         },

@@ -179,26 +179,96 @@ TEST_F(PayPageTest, PayInformationWithAnAmountThatIsNoAmountPaysNothing) {
         {"sum 1e308", "/payInfo/ride_money", 1e308},
         {"sum NaN", "/payInfo/ride_money", "NaN"},
         {"sum in words", "/payInfo/ride_money", "二十元"},
-        {"balance Infinity", "/payInfo/payaccount_info/total_balance", "Infinity"},
-        {"coupon cost 1e308", "/selected_coupon/coupon_set_info/unit_cost", 1e308},
-        {"coupon cap -Infinity", "/selected_coupon/coupon_set_info/unit_price", "-Infinity"},
     };
     for (const AmountAt& c : cases) expectFailureState(c);
 }
 
-// A fare, a coupon and a wallet's income are never below 0: pay information with one is the
-// page's failure state, "￥-5.00元" never shows and no submitBookingRideOrder is sent.
-TEST_F(PayPageTest, PayInformationWithAnAmountBelowZeroPaysNothing) {
+// A fare is never below 0: pay information with one is the page's failure state, "￥-5.00元"
+// never shows and no submitBookingRideOrder is sent.
+TEST_F(PayPageTest, PayInformationWithAFareBelowZeroPaysNothing) {
     const AmountAt cases[] = {
         {"sum -5", "/payInfo/ride_money", -5},
         {"sum -0.01", "/payInfo/ride_money", "-0.01"},
-        {"coupon cap -5", "/selected_coupon/coupon_set_info/unit_price", -5},
-        {"coupon cost -1", "/selected_coupon/coupon_set_info/unit_cost", "-1"},
-        {"coupon face value -5", "/selected_coupon/price", -5},
-        {"coupon unit price -5", "/selected_coupon/real_unit_price", -5},
-        {"wallet's income -5", "/payInfo/payaccount_info/todayIncome", -5},
     };
     for (const AmountAt& c : cases) expectFailureState(c);
+}
+
+// A preselected coupon that cannot be read costs the coupon, a wallet figure that cannot be read
+// costs that figure: the page shows the fare, and the ride is paid without them.
+TEST_F(PayPageTest, AnUnreadableCouponOrWalletFigureCostsOnlyItself) {
+    struct Case {
+        AmountAt at;
+        bool couponLost;
+        const char* balanceCredit;  // what the balance pays of the 23.50
+        const char* money;
+    };
+    const Case cases[] = {
+        {{"coupon face value -5 text", "/selected_coupon/price", "-5"}, true, "10.000000", "13.500000"},
+        {{"coupon face value -5", "/selected_coupon/price", -5}, true, "10.000000", "13.500000"},
+        {{"coupon face value NaN", "/selected_coupon/price", "NaN"}, true, "10.000000", "13.500000"},
+        {{"coupon face value 99999999", "/selected_coupon/price", 99999999}, true, "10.000000", "13.500000"},
+        {{"coupon unit price -5", "/selected_coupon/real_unit_price", -5}, true, "10.000000", "13.500000"},
+        {{"coupon cap -5", "/selected_coupon/coupon_set_info/unit_price", -5}, true, "10.000000", "13.500000"},
+        {{"coupon cap -Infinity", "/selected_coupon/coupon_set_info/unit_price", "-Infinity"}, true, "10.000000", "13.500000"},
+        {{"coupon cost -1", "/selected_coupon/coupon_set_info/unit_cost", "-1"}, true, "10.000000", "13.500000"},
+        {{"coupon cost 1e308", "/selected_coupon/coupon_set_info/unit_cost", 1e308}, true, "10.000000", "13.500000"},
+        // The coupon stands (5 off): the balance is what is lost, or nothing of the payment.
+        {{"balance Infinity", "/payInfo/payaccount_info/total_balance", "Infinity"}, false, "0", "18.500000"},
+        {{"balance NaN", "/payInfo/payaccount_info/total_balance", "NaN"}, false, "0", "18.500000"},
+        {{"wallet's income -5", "/payInfo/payaccount_info/todayIncome", -5}, false, "10.000000", "8.500000"},
+    };
+    OutsideApps::setPayOutcome(PayOutcome::None);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.name);
+        Json reply = payInfo("10.00");
+        reply["selected_coupon"] = {{"id", 31}, {"coupon_set_info", {{"title", "五元券"}, {"coupon_type", 1}, {"unit_price", 5}}}};
+        reply[Json::json_pointer(c.at.at)] = c.at.value;
+        peer.answer(kPayInfoPath, 200, reply.dump());
+        open();
+        const std::string texts = screenTexts();
+        EXPECT_EQ(texts.find("服务异常"), std::string::npos) << texts;
+        EXPECT_NE(texts.find("￥23.50"), std::string::npos) << texts;
+        EXPECT_EQ(texts.find("五元券") == std::string::npos, c.couponLost) << texts;
+        EXPECT_EQ(shows("未使用"), c.couponLost) << texts;
+        for (const char* figure : {"-5", "nan", "inf", "99999999", "1e+308"})
+            EXPECT_EQ(texts.find(figure), std::string::npos) << figure << " in " << texts;
+        payWith("weixin");
+        const auto sent = peer.requestsTo(kSubmitPath).back().body;
+        const std::string couponId = c.couponLost ? "coupon_id=0" : "coupon_id=31";
+        for (const std::string& piece : {std::string("sum=23.500000"), couponId, "balance_credit=" + std::string(c.balanceCredit),
+                                         "money=" + std::string(c.money)})
+            EXPECT_NE(sent.find(piece), std::string::npos) << piece << " in " << sent;
+    }
+}
+
+// The fare is taken to the fen as it shows: what the page sends is the figure it shows, not
+// the server's longer decimal.
+TEST_F(PayPageTest, TheFareIsSentToTheFenItShows) {
+    struct Case {
+        Json fare;
+        const char* shown;
+        const char* sent;
+    } const cases[] = {
+        {"10.456789", "￥10.46元", "10.460000"}, {10.456789, "￥10.46元", "10.460000"}, {"10.455", "￥10.46元", "10.460000"},
+        {1.005, "￥1.01元", "1.010000"},         {"10.454999", "￥10.45元", "10.450000"}, {"0.005", "￥0.01元", "0.010000"},
+        {"999999.994", "￥999999.99元", "999999.990000"},
+    };
+    OutsideApps::setPayOutcome(PayOutcome::None);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fare.dump());
+        Json reply = payInfo("0");
+        reply["payInfo"]["ride_money"] = c.fare;
+        peer.answer(kPayInfoPath, 200, reply.dump());
+        open();
+        const std::string texts = screenTexts();
+        EXPECT_NE(texts.find(c.shown), std::string::npos) << texts;
+        EXPECT_TRUE(shows(std::string(c.sent).substr(0, std::string(c.sent).size() - 4) + "元")) << "to pay: " << texts;
+        const auto params = page->submissionParameters();
+        EXPECT_EQ(param(params, "sum"), c.sent);
+        EXPECT_EQ(param(params, "money"), c.sent);
+        payWith("weixin");
+        EXPECT_NE(peer.requestsTo(kSubmitPath).back().body.find(std::string("sum=") + c.sent), std::string::npos);
+    }
 }
 
 // A balance below 0 is a debt: used as none (no balance credit, the whole sum to pay) and shown

@@ -146,10 +146,9 @@ void KLPayListView::setType(long type) {
 
 void KLPayListView::updateTotalMoneyInfoSuggestMoney(double sum, double suggestPrice) {
     if (!totalMoneyLabel) return;
-    const double tip = KLReplyMoney::yuanOf(KLReplyMoney::fen(sum) - KLReplyMoney::fen(suggestPrice));
     // A suggested price below 0 is no price: it leaves no fee.
-    const bool hasTip = KLReplyMoney::amount(suggestPrice) && KLReplyMoney::amount(tip) && tip > 0;
-    const std::string second = hasTip ? NSString::stringWithFormat("\n（含感谢费%.0f元）", tip) : std::string();
+    const auto tip = KLReplyMoney::thanksFee(sum, suggestPrice);
+    const std::string second = tip && *tip > 0 ? NSString::stringWithFormat("\n（含感谢费%.0f元）", *tip) : std::string();
     totalMoneyLabel->setAttributedText(
         payListTwoLines(NSString::stringWithFormat("￥%.2f", sum), payListDark(), second, NSTextAlignmentRight, "元"));
 }

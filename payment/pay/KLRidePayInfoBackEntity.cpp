@@ -14,6 +14,6 @@ bool KLRidePayInfoEntity::validate(const Json& json) {
 }
 
 bool KLRidePayInfoBackEntity::validate(const Json& reply) {
-    return keptWhereGiven(reply, "payInfo", payInfo != nullptr) &&
-           keptWhereGiven(reply, "selected_coupon", selected_coupon != nullptr);
+    // A preselected coupon that failed its check is none: the ride is paid without it.
+    return keptWhereGiven(reply, "payInfo", payInfo != nullptr);
 }

@@ -21,8 +21,8 @@ public:
     std::int32_t availableCoupons_count = 0;
     std::shared_ptr<UserPayaccountEntity> payaccount_info;  // only total_balance is read
 
-    // The sum through the money check, never below 0 (a fare); refused too when the wallet
-    // failed its own (a balance below 0 passes: the payment uses it as none).
+    // The sum through the money check, never below 0 (a fare). The wallet's figures are read
+    // each on its own (a balance below 0 or unreadable: the payment uses it as none).
     bool validate(const Json& json) override;
 
     KL_MODEL_DECLARE(KLRidePayInfoEntity)
@@ -34,8 +34,8 @@ public:
     std::shared_ptr<UserCouponEntity> selected_coupon;
     std::vector<std::shared_ptr<PaymentEntity>> payment_info;
 
-    // Refused when the amounts or the preselected coupon failed their checks: nothing of the
-    // reply may then be paid.
+    // Refused when the amounts failed their checks: nothing of the reply may then be paid. A
+    // preselected coupon that failed its own is none (the page offers the ride without one).
     bool validate(const Json& reply) override;
 
     KL_MODEL_DECLARE(KLRidePayInfoBackEntity)

@@ -89,6 +89,14 @@ TEST_F(PayArithmetic, AmountsFromSumCouponAndBalance) {
         {"beyond 2^17 yuan", 200000.01, 200000.01, 131072.01, nullptr, 0, 131072.01, 68928, true},
         {"at the limit, with a coupon", 999999.99, 999999.99, 0.01, couponOf(1, 0.2, 0, 0.01), 0.2, 0.01, 999999.79,
          true},
+        // Halves of a fen, taken away from zero from the decimal as every amount is (a double of
+        // 1.005 lies under it): the sum, the balance, the cost and the coupon's share alike.
+        {"a sum of x.xx5", 10.005, 10.005, 0, nullptr, 0, 0, 10.01, false},
+        {"a balance of x.xx5", 10.01, 10.01, 1.005, nullptr, 0, 1.01, 9.0, true},
+        {"a cost of x.xx5", 10, 10, 0, couponOf(1, 3, 0, 0.005), 3, 0, 7.01, false},
+        {"a share of x.x5", 23.005, 23, 0, couponOf(2, 8, 0.85, 0), 3.5, 0, 19.51, false},
+        {"a debt of x.xx5", 2.675, 2.675, -1.005, nullptr, 0, 0, 2.68, false},
+        {"large halves", 999999.985, 999999.985, 131072.005, nullptr, 0, 131072.01, 868927.98, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,7 +93,8 @@ double KLPurseViewController::countUpStep(double balance) {
     if (balance < 100) {
         step = std::max(balance / 150, 0.01);
     } else {
-        const std::string digits = NSString::stringWithFormat("%d", static_cast<int>(balance));
+        // The integer part's digits (a wallet's figures pass the 32-bit range).
+        const std::string digits = NSString::stringWithFormat("%lld", static_cast<long long>(balance));
         for (std::size_t k = 0; k + 2 < digits.size(); ++k) step = step * 10 + static_cast<double>(k) + 1;
     }
     if (step <= 0) return kLeastStep;
@@ -105,6 +106,11 @@ double KLPurseViewController::countUpStep(double balance) {
 
 std::string KLPurseViewController::cappedAmount(double amount) {
     return amount > kCappedAmount ? std::string("99999+") : NSString::stringWithFormat("%.2f", amount);
+}
+
+std::string KLPurseViewController::figureText(std::optional<double> figure, bool capped) {
+    if (!figure) return kNoFigure;
+    return capped ? cappedAmount(*figure) : NSString::stringWithFormat("%.2f", *figure);
 }
 
 void KLPurseViewController::viewDidLoad() {
@@ -216,7 +222,9 @@ void KLPurseViewController::refresh() {
 void KLPurseViewController::fill() {
     if (!isViewLoaded() || !wallet_) return;
     const auto info = wallet_->info ? wallet_->info : alloc<UserPayaccountEntity>();
-    balance_ = info->total_balance;
+    // Each figure stands alone: one the reply gave as no amount shows kNoFigure.
+    const auto balance = info->figure(info->total_balance);
+    balance_ = balance.value_or(0);
     drawBtn_->setEnabled(balance_ > 0);
     if (balance_ > 0) {
         drawBtn_->layer()->setBorderWidth(0);
@@ -224,9 +232,9 @@ void KLPurseViewController::fill() {
         drawBtn_->layer()->setBorderColor(KLPalette::rgb(216, 216, 216)->CGColor());
         drawBtn_->layer()->setBorderWidth(0.5);
     }
-    accountWillReach_->setText(NSString::stringWithFormat("%.2f", info->billing_income));
-    incomeNum_->setText(cappedAmount(info->as_driver_sum_income));
-    drawNum_->setText(cappedAmount(info->total_withdrawl_money));
+    accountWillReach_->setText(figureText(info->figure(info->billing_income), false));
+    incomeNum_->setText(figureText(info->figure(info->as_driver_sum_income), true));
+    drawNum_->setText(figureText(info->figure(info->total_withdrawl_money), true));
     if (balance_ > 0 && !didShowAnimal_) {
         didShowAnimal_ = true;
         accountNumLabel_->setText("0");
@@ -236,9 +244,9 @@ void KLPurseViewController::fill() {
                                                               Value(step), true);
         countingPurses().insert(this);
     } else if (!countTimer_) {
-        accountNumLabel_->setText(NSString::stringWithFormat("%.2f", balance_));
+        accountNumLabel_->setText(figureText(balance, false));
     }
-    considerCoinDrop(info->todayIncome);
+    considerCoinDrop(info->figure(info->todayIncome).value_or(0));
 }
 
 void KLPurseViewController::countUpTick(const std::shared_ptr<NSTimer>& timer) {

@@ -3,6 +3,8 @@
 // counted up from 0 the first time it shows on this page (150 to 300 ticks of 0.01 s, ending
 // exactly on the balance), the income still to arrive, the driver's income and the money
 // withdrawn ("99999+" above 99999), and the withdraw button (enabled only with a balance).
+// The figures are a wallet's (read past a million, KLReplyMoney::kTotalLimit); each one the
+// reply gave as no amount shows "--" alone, the others as read (a balance so: no withdrawal).
 // The wallet is asked for at every appearance, and only the newest appearance's reply is
 // shown; a failure shows a toast and keeps the page.
 // On the first visit of a day with income today ("showDate", one value per device) a coin
@@ -48,6 +50,10 @@ public:
     static double countUpStep(double balance);
     // "%.2f", or "99999+" above 99999.
     static std::string cappedAmount(double amount);
+    // What a figure the reply gave as no amount shows.
+    static constexpr const char* kNoFigure = "--";
+    // A figure "%.2f" (capped, or not), or kNoFigure.
+    static std::string figureText(std::optional<double> figure, bool capped);
 
     const std::shared_ptr<UserAccontEntity>& wallet() const { return wallet_; }
     const std::shared_ptr<UILabel>& accountNumLabel() const { return accountNumLabel_; }

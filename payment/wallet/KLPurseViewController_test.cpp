@@ -49,6 +49,8 @@ TEST(PurseCountUp, StepsFollowTheBalance) {
         {149, 0.5}, {300, 1}, {301, 2},
         // Halving would go below a cent, where "%.2f" never grows: a cent is the least step.
         {0.5, 0.01}, {1, 0.01},
+        // A wallet passes a million, and the 32-bit range: the integer part's digits still count.
+        {12345678.9, 61728}, {5e9, 24691356},
     };
     for (const Case& c : cases) {
         const double step = KLPurseViewController::countUpStep(c.balance);
@@ -175,9 +177,10 @@ TEST_F(PurseTest, ABalanceBelowZeroIsADebt) {
     EXPECT_FALSE(purse->drawBtn()->isEnabled());
 }
 
-// A wallet with a figure that is no amount is the page's failure: a message, no figures. An
-// income, the income to come and the money withdrawn are never below 0.
-TEST_F(PurseTest, AWalletWithAFigureThatIsNoAmountShowsNone) {
+// A figure that is no amount costs that figure only: it shows "--", every other figure shows
+// as read. A balance so read counts nothing up and withdraws nothing; today's income so read
+// drops no coins. An income, the income to come and the money withdrawn are never below 0.
+TEST_F(PurseTest, AFigureThatIsNoAmountCostsThatFigureOnly) {
     struct Case {
         const char* key;
         Json value;
@@ -186,26 +189,29 @@ TEST_F(PurseTest, AWalletWithAFigureThatIsNoAmountShowsNone) {
                           {"total_balance", "-Infinity"},   {"todayIncome", "Infinity"},
                           {"billing_income", "二十三元五角"}, {"total_withdrawl_money", -1e308},
                           {"todayIncome", -5},              {"billing_income", "-0.01"},
-                          {"as_driver_sum_income", -3},     {"total_withdrawl_money", "-1"}};
+                          {"as_driver_sum_income", -3},     {"total_withdrawl_money", "-1"},
+                          {"as_driver_sum_income", "1e13"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
-        Json reply = walletReply("57.30", "12.50");
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(KLPurseViewController::kShowDateKey);
+        Json reply = walletReply("57.30", "12.50", "80.00");
         reply["info"][c.key] = c.value;
-        peer.answer(kWalletPath, 200, reply.dump());
-        auto navigation = freshNavigation();
-        purse = std::dynamic_pointer_cast<KLPurseViewController>(
-            UIStoryboard::storyboardWithName("KLPurse", nullptr)->instantiateViewControllerWithIdentifier("KLPurseVC"));
-        ASSERT_TRUE(purse);
-        navigation->pushViewController(purse, false);
-        ASSERT_TRUE(runUntil([&] { return shows("服务异常，请稍后重试"); }, 20)) << screenTexts();
-        ui.settle();
-        EXPECT_FALSE(purse->wallet());
-        EXPECT_FALSE(purse->counting());
-        EXPECT_FALSE(purse->coinView());
+        open(reply);
+        const std::string key = c.key;
+        const std::shared_ptr<UILabel> labels[] = {purse->accountNumLabel(), purse->accountWillReach(), purse->incomeNum(),
+                                                   purse->drawNum()};
+        const char* keys[] = {"total_balance", "billing_income", "as_driver_sum_income", "total_withdrawl_money"};
+        const char* read[] = {"57.30", "23.50", "80.00", "99999.00"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(labels[i]->text(), key == keys[i] ? KLPurseViewController::kNoFigure : read[i]) << keys[i];
+        EXPECT_EQ(purse->drawBtn()->isEnabled(), key != "total_balance");
+        EXPECT_EQ(purse->didShowAnimal(), key != "total_balance") << "a balance none counts nothing up";
+        const auto played = NSUserDefaults::standardUserDefaults()->stringForKey(KLPurseViewController::kShowDateKey);
+        EXPECT_EQ(played.value_or("00000000") != "00000000", key != "todayIncome") << "the coin drop played";
+        EXPECT_FALSE(shows("服务异常，请稍后重试"));
         const std::string texts = screenTexts();
-        for (const char* figure : {"57.30", "23.50", "12.50", "nan", "inf", "3402823"})
+        for (const char* figure : {"nan", "inf", "3402823", "-0.01", "-1.00", "-3.00", "-5.00", "1e+"})
             EXPECT_EQ(texts.find(figure), std::string::npos) << figure << " in " << texts;
-        advance(5);  // the toast goes
     }
 }
 

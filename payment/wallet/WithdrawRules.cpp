@@ -20,16 +20,20 @@ AmountCheck checkAmount(const std::string& amount, std::optional<double> balance
     const std::int32_t whole = NSString::intValue(amount);
     if (certifiedDriver && whole <= 9) return {false, "提现金额不能小于10元哦"};
     if (whole <= 0) return {false, "提现金额不能小于1元"};  // a pasted "-5" too
-    if (!balance || KLReplyMoney::fen(NSString::doubleValue(amount)) > KLReplyMoney::fen(*balance))
-        return {false, "账户余额没有这么多钱哦"};
+    const double asked = NSString::doubleValue(amount);
+    if (!balance || KLReplyMoney::fen(asked) > KLReplyMoney::fen(*balance)) return {false, "账户余额没有这么多钱哦"};
+    // A balance may pass a million; one withdrawal sends at most the money bound.
+    if (KLReplyMoney::fen(asked) > KLReplyMoney::fen(KLReplyMoney::kLimit)) return {false, kAboveTheBound};
     return {true, ""};
 }
 
 std::optional<double> currentBalance() {
     auto user = GlobalObj::userInfoEntity();
-    if (!user || !user->payaccount_info) return std::nullopt;  // no wallet, or one its check refused
-    const auto balance = KLReplyMoney::amount(user->payaccount_info->total_balance);  // a debt: none to withdraw
-    return balance;
+    const auto& wallet = user ? user->payaccount_info : nullptr;
+    if (!wallet) return std::nullopt;
+    const auto balance = wallet->figure(wallet->total_balance);  // none: the reply's was no amount
+    // A debt: none to withdraw.
+    return balance ? KLReplyMoney::amount(*balance, KLReplyMoney::Sign::NotNegative, KLReplyMoney::kTotalLimit) : std::nullopt;
 }
 
 std::string balanceText(const char* format) {
@@ -105,7 +109,7 @@ std::string maskBankCard(const std::string& number) {
 }
 
 std::string moneyParameter(const std::string& amount) {
-    return NSString::stringWithFormat("%.2f", KLReplyMoney::yuanOf(KLReplyMoney::fen(NSString::doubleValue(amount))));
+    return NSString::stringWithFormat("%.2f", KLReplyMoney::toFen(NSString::doubleValue(amount)));
 }
 
 bool nameTooLong(const std::string& name, std::size_t limit) { return NSString_Encoding::encodingLength(name) > limit; }

@@ -24,14 +24,18 @@ struct AmountCheck {
     std::string notice;  // the notice line's text ("" when none)
 };
 
+// The notice of an amount above what one withdrawal sends (KLReplyMoney::kLimit).
+inline constexpr const char* kAboveTheBound = "提现金额不能大于1000000元";
+
 // Steps 1-5 of the amount rule: an empty amount fails silently; a certified driver needs an
 // integer part of 10, everybody an integer part of 1 (an amount below 0 has none); the amount
 // may not pass the balance, compared in whole fen (nor be taken against a balance that is no
-// amount).
+// amount); then, the balance holding it, not the money bound: a wallet passes a million, what
+// the user sends from it does not.
 AmountCheck checkAmount(const std::string& amount, std::optional<double> balance, bool certifiedDriver);
 
-// The wallet balance and the certification of the current user's record. The balance passes
-// the money check (KLReplyMoney): none when the record's figure is no amount.
+// The wallet balance and the certification of the current user's record. The balance is the
+// wallet's figure as read (past a million too): none when the reply's was no amount, or a debt.
 std::optional<double> currentBalance();
 // The withdrawable balance in a "%.2f" format; empty when the balance is no amount.
 std::string balanceText(const char* format);

@@ -85,7 +85,8 @@ void KLReddotInfo::userInfoUpdate() {
     auto user = KLUser::currentUser();
 
     const Value account = user->valueForProperty("payaccount_info");
-    const auto todayIncome = KLReplyMoney::amountOf(account.toJson(), "todayIncome");
+    const auto todayIncome = KLReplyMoney::amountOf(account.toJson(), "todayIncome", 0.0,
+                                                     KLReplyMoney::Sign::NotNegative, KLReplyMoney::kTotalLimit);
     if (todayIncome && *todayIncome > 0) {
         const double looked = platform::doubleValue(record, "income");
         const std::string lookedDay = platform::stringFromDate(NSDate::dateWithTimeIntervalSince1970(looked), "yyyyMMdd");

@@ -592,7 +592,7 @@ void servePaymentFeeds(ServerContext& ctx, httplib::Server& server, bool control
                                        balance ? "amount must be a decimal, as text or number" : "amount must be a non-negative decimal, as text or number");
                  }
                  if (!field.is_string() || !setWalletFigure(c.world, user->id, field.get<std::string>(), *cents)) {
-                     return answerJson(res, kCodeBadValue, "field must be total_balance, billing_income or todayIncome");
+                     return answerJson(res, kCodeBadValue, "field must be total_balance, billing_income, todayIncome, as_driver_sum_income or total_withdrawl_money");
                  }
              }
              Json entriesOut = Json::array();

@@ -215,6 +215,11 @@ bool setWalletFigure(World& world, std::int64_t userId, const std::string& figur
         if (cents != w.toArrive) addEntry(world, userId, "income", cents - w.toArrive, 0, nextServerDay(now), "adjust");
     } else if (figure == "todayIncome") {
         if (cents != w.todayIncome) addEntry(world, userId, "income", cents - w.todayIncome, 0, now, "adjust");
+    } else if (figure == "as_driver_sum_income") {
+        // The lifetime totals move alone, as a scenario's opening totals do.
+        if (cents != w.driverIncome) addEntry(world, userId, "opening_income", cents - w.driverIncome, 0, std::nullopt, "adjust");
+    } else if (figure == "total_withdrawl_money") {
+        if (cents != w.withdrawn) addEntry(world, userId, "opening_withdrawn", cents - w.withdrawn, 0, std::nullopt, "adjust");
     } else {
         return false;
     }

@@ -62,8 +62,9 @@ struct Wallet {
 Wallet wallet(World& world, std::int64_t userId);
 // UserPayaccountEntity as the client reads it, with both saved withdrawal accounts.
 nlohmann::json walletRecord(World& world, const User& user);
-// Moves a figure ("total_balance", "billing_income", "todayIncome") to `cents` by an
-// adjusting entry; false for an unknown figure.
+// Moves a figure ("total_balance", "billing_income", "todayIncome", or a lifetime total:
+// "as_driver_sum_income", "total_withdrawl_money") to `cents` by an adjusting entry; false for
+// an unknown figure.
 bool setWalletFigure(World& world, std::int64_t userId, const std::string& figure, std::int64_t cents);
 
 // ---- Coupons.

@@ -267,6 +267,29 @@ TEST_F(PaymentTest, WalletViewIsTheLedgerInTheUserRecordToo) {
     EXPECT_EQ(after["total_balance"], "99.00");
 }
 
+// A wallet past a million: each figure the control sets is the record's, to the fen, and a
+// withdrawal from such a balance moves the balance and the withdrawn total by the same fen.
+TEST_F(PaymentTest, WalletFiguresPastAMillion) {
+    OperatorClient driver = logIn("13800000002", "abc123");
+    for (const char* amount : {"999999.99", "1000000.00", "1000000.01", "12345678.90"}) {
+        for (const char* field : {"total_balance", "billing_income", "todayIncome", "as_driver_sum_income", "total_withdrawl_money"}) {
+            SCOPED_TRACE(std::string(field) + " " + amount);
+            ASSERT_EQ(postJson(apiPort(), "/__sim/wallet", {{"phone", "13800000002"}, {"field", field}, {"amount", amount}})["code"], 0);
+            EXPECT_EQ(walletInfo(driver)[field], amount);
+        }
+    }
+    ASSERT_EQ(postJson(apiPort(), "/__sim/wallet", {{"phone", "13800000002"}, {"field", "total_balance"}, {"amount", "12345678.90"}})["code"], 0);
+    const Json before = walletInfo(driver);
+    const Json reply = driver.post("V3/Menu/submitWithdrawalRequest", {{"user_cid", driverCid_}, {"bank_cid", "2"}, {"subbank_city", "北京"},
+                                                                       {"bank_no", "6222020200112233445"}, {"account_name", "李四海"},
+                                                                       {"money", "1000000.00"}});
+    ASSERT_EQ(reply["code"], 0) << reply.dump();
+    const Json after = walletInfo(driver);
+    EXPECT_EQ(after["total_balance"], "11345678.90");
+    EXPECT_EQ(after["total_withdrawl_money"], "13345678.90") << before.dump();
+    EXPECT_EQ(after["as_driver_sum_income"], before["as_driver_sum_income"]);
+}
+
 TEST_F(PaymentTest, AFareReachesTheDriverOnTheNextServerDay) {
     ASSERT_EQ(passenger_->post("V3/BookingPassenger/submitBookingRideOrder", submission("8813", "5.000000", "0", "0", "5.000000"))["code"], 0);
     ASSERT_EQ(postJson(apiPort(), "/__sim/fare", {{"ride", 8813}})["code"], 0);
