@@ -11,8 +11,9 @@
 namespace {
 
 struct HeapMappings {
-    std::uint64_t bytes = 0;    // the heap's mappings
-    std::uint64_t advised = 0;  // of which marked for huge pages ("hg" among the VmFlags)
+    std::uint64_t bytes = 0;       // the heap's mappings
+    std::uint64_t advised = 0;     // of which marked for huge pages ("hg" among the VmFlags)
+    std::uint64_t advisedOff = 0;  // of which marked against them ("nh")
 };
 
 HeapMappings heapMappings() {
@@ -31,23 +32,44 @@ HeapMappings heapMappings() {
             heap = line.find("[heap]") != std::string::npos;
             if (heap) found.bytes += size;
         } else if (heap && first == "VmFlags:") {
-            for (std::string flag; fields >> flag;)
+            for (std::string flag; fields >> flag;) {
                 if (flag == "hg") found.advised += size;
+                if (flag == "nh") found.advisedOff += size;
+            }
         }
     }
     return found;
 }
 
-// The test program, like the app, set its heap up first thing: a large reserve, of which only
-// the part a launch fills is advised for huge pages, so that a screen growing the heap later
-// never has the kernel zero 2 MiB at once on the main thread.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerAllocates = true;
+#else
+constexpr bool kSanitizerAllocates = false;
+#endif
+
+TEST(ProcessMemoryTest, TheSystemHeapServesWhereNoSanitizerAllocates) {
+    EXPECT_EQ(platform::systemHeapServes(), !kSanitizerAllocates);
+    if (!platform::systemHeapServes()) {
+        EXPECT_LT(heapMappings().bytes, 16ull << 20);
+    }
+}
+
+// The test program, like the app, set its heap up first thing: a reserve of 112 MiB, of which
+// only the part a launch fills is advised for huge pages and the rest against them, so that a
+// screen growing the heap later never has the kernel zero 2 MiB at once on the main thread,
+// even where the kernel's mode is "always".
 TEST(ProcessMemoryTest, OnlyTheHeapsFirstPartIsAdvisedForHugePages) {
+    if (!platform::systemHeapServes()) GTEST_SKIP() << "another allocator (a sanitizer's) serves: the system heap is unused";
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) GTEST_SKIP() << "no huge pages here";
     const HeapMappings heap = heapMappings();
     ASSERT_GT(heap.bytes, 96ull << 20);
     // From the first whole huge page of the heap on: one page short of the part at most.
     EXPECT_GT(heap.advised, 30ull << 20);
     EXPECT_LE(heap.advised, 32ull << 20);
+    // The reserve's rest: 112 - 32 MiB, less what the heap held before (at most a huge page's
+    // alignment and the few blocks made before main).
+    EXPECT_GT(heap.advisedOff, 76ull << 20);
+    EXPECT_GE(heap.advised + heap.advisedOff, 108ull << 20);
 }
 
 }  // namespace
