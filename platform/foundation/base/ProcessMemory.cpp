@@ -18,6 +18,8 @@ constexpr std::size_t kHeapReserve = 96 * 1024 * 1024;
 constexpr std::uintptr_t kLaunchHeap = 32 * 1024 * 1024;  // what a launch fills, and some
 
 bool g_heapReserved = false;
+// The part advised for huge pages.
+std::uintptr_t g_launchBegin = 0, g_launchEnd = 0;
 
 // The heap grows once by a large step, and the kernel is asked to back its first part with huge
 // pages where it allows them: a launch first-touches some 20 MB (screens, images, the PNG), and
@@ -42,7 +44,8 @@ void adviseHugeHeap() {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(after) & ~(page - 1);
     const std::uintptr_t end = std::min(top & ~(kHugePage - 1), begin + kLaunchHeap);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0)
+        g_launchBegin = begin, g_launchEnd = end;
     if (top > end) madvise(reinterpret_cast<void*>(end), top - end, MADV_NOHUGEPAGE);
 }
 
@@ -58,5 +61,12 @@ void keepFreedMemory() {
 void returnFreedMemory() { malloc_trim(kHeapReserve); }
 
 bool systemHeapServes() { return g_heapReserved; }
+
+void prefaultLaunchHeap() {
+    // Pages the launch has touched are left as they are; the allocator may hand out the rest
+    // meanwhile: populating never changes what a page holds.
+    if (g_launchEnd > g_launchBegin)
+        madvise(reinterpret_cast<void*>(g_launchBegin), g_launchEnd - g_launchBegin, MADV_POPULATE_WRITE);
+}
 
 }  // namespace platform

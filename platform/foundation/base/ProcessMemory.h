@@ -24,6 +24,14 @@ void keepFreedMemory();
 // freed on one thread's heap and made again on another's, do not stay resident in each.
 void returnFreedMemory();
 
+// Faults in the heap's part advised for huge pages (the launch's 32 MiB) where the launch has
+// not touched it yet, without changing a byte, so that the first screens after the launch find
+// those pages made instead of waiting on the main thread for the kernel to zero 2 MiB at once.
+// For the warm-up LaunchHeap (runloop/WarmUp.h): a worker's call. Those pages stay with the
+// process past memory warnings, as the reserve does: at most the 32 MiB a launch is meant to
+// fill. Nothing where keepFreedMemory advised nothing.
+void prefaultLaunchHeap();
+
 // Whether the system allocator's heap serves this process and keepFreedMemory reserved it.
 // False under another allocator (a sanitizer's), which keeps and hands back freed memory by
 // its own rules: what is said above does not hold there.

@@ -14,13 +14,14 @@ struct HeapMappings {
     std::uint64_t bytes = 0;       // the heap's mappings
     std::uint64_t advised = 0;     // of which marked for huge pages ("hg" among the VmFlags)
     std::uint64_t advisedOff = 0;  // of which marked against them ("nh")
+    std::uint64_t advisedResident = 0;  // of the marked for huge pages, in memory
 };
 
 HeapMappings heapMappings() {
     HeapMappings found;
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
-    std::uint64_t size = 0;
+    std::uint64_t size = 0, resident = 0;
     bool heap = false;
     while (std::getline(smaps, line)) {
         std::istringstream fields(line);
@@ -31,9 +32,12 @@ HeapMappings heapMappings() {
             size = std::stoull(first.substr(dash + 1), nullptr, 16) - std::stoull(first.substr(0, dash), nullptr, 16);
             heap = line.find("[heap]") != std::string::npos;
             if (heap) found.bytes += size;
+        } else if (heap && first == "Rss:") {
+            fields >> resident;
+            resident *= 1024;
         } else if (heap && first == "VmFlags:") {
             for (std::string flag; fields >> flag;) {
-                if (flag == "hg") found.advised += size;
+                if (flag == "hg") found.advised += size, found.advisedResident += resident;
                 if (flag == "nh") found.advisedOff += size;
             }
         }
@@ -70,6 +74,16 @@ TEST(ProcessMemoryTest, OnlyTheHeapsFirstPartIsAdvisedForHugePages) {
     // alignment and the few blocks made before main).
     EXPECT_GT(heap.advisedOff, 76ull << 20);
     EXPECT_GE(heap.advised + heap.advisedOff, 108ull << 20);
+}
+
+// The launch's part faulted in ahead: all of it in memory.
+TEST(ProcessMemoryTest, TheLaunchsPartIsFaultedInAhead) {
+    if (!platform::systemHeapServes()) GTEST_SKIP() << "another allocator (a sanitizer's) serves: the system heap is unused";
+    const std::uint64_t before = heapMappings().advisedResident;
+    platform::prefaultLaunchHeap();
+    const HeapMappings heap = heapMappings();
+    ASSERT_GT(heap.advised, 30ull << 20);
+    EXPECT_EQ(heap.advisedResident, heap.advised) << before << " bytes in memory before";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void markExiting() { g_exiting.store(true); }
 std::string_view warmUpName(WarmUp which) {
     switch (which) {
         case WarmUp::CommonFaces: return "CommonFaces";
+        case WarmUp::LaunchHeap: return "LaunchHeap";
         case WarmUp::SigningTimeStamp: return "SigningTimeStamp";
         case WarmUp::CipherLibrary: return "CipherLibrary";
         case WarmUp::ChatRowPictures: return "ChatRowPictures";

@@ -12,6 +12,8 @@
 //                          (ProcessMemory.h), not a warm-up
 //   CommonFaces            the key window shown at launch (UIWindow::makeKeyAndVisible): the
 //                          faces of bar titles, labels and chat rows (FontSystem.h, commonFaces)
+//   LaunchHeap             the same: the rest of the heap's part advised for huge pages,
+//                          faulted in (prefaultLaunchHeap, ProcessMemory.h)
 //   SigningTimeStamp       a screen that asks the server as its first page shows (the chat, as it
 //                          loads: RequestUtils::prepareSigning): the time stamp's formatter
 //   CipherLibrary          the same (prepareCryptoLibrary): OpenSSL's providers and look-ups
@@ -25,8 +27,8 @@
 
 namespace platform {
 
-enum class WarmUp { CommonFaces, SigningTimeStamp, CipherLibrary, ChatRowPictures, ChatPagePixels };
-inline constexpr int kWarmUpCount = 5;
+enum class WarmUp { CommonFaces, LaunchHeap, SigningTimeStamp, CipherLibrary, ChatRowPictures, ChatPagePixels };
+inline constexpr int kWarmUpCount = 6;
 
 // Its name in the list above.
 std::string_view warmUpName(WarmUp which);

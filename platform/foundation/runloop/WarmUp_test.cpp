@@ -14,7 +14,7 @@ namespace {
 
 using platform::WarmUp;
 
-constexpr WarmUp kEvery[] = {WarmUp::CommonFaces, WarmUp::SigningTimeStamp, WarmUp::CipherLibrary,
+constexpr WarmUp kEvery[] = {WarmUp::CommonFaces, WarmUp::LaunchHeap, WarmUp::SigningTimeStamp, WarmUp::CipherLibrary,
                              WarmUp::ChatRowPictures, WarmUp::ChatPagePixels};
 static_assert(std::size(kEvery) == platform::kWarmUpCount);
 
