@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -473,6 +475,31 @@ void fetchReplyMeasured(benchmark::State& state, const std::string& path, int co
     state.counters["MainTurnMax_ms"] = longest;
     state.counters["RSSBefore_MiB"] = before;
     state.counters["PeakRSS_MiB"] = peak;
+}
+
+SelfProcess startSelf(const std::vector<std::string>& variables) {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> environment(variables);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = "chat_bench";
+    char* argv[] = {const_cast<char*>(exe.c_str()), name.data(), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (started != 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    return {pid, ::fdopen(fds[0], "r")};
 }
 
 }  // namespace chatbench

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,5 +164,14 @@ void fetchReplyMeasured(benchmark::State& state, const std::string& path, int co
 // The children this program starts as itself to be killed (chat_bench_journal.cpp).
 int killedFetchChild(const std::string& root, const std::string& base);
 int reopenedStoreChild(const std::string& root);
+// The child that launches and opens its first chats (chat_bench_first.cpp).
+int firstOpeningChild();
+
+struct SelfProcess {
+    int pid = -1;
+    FILE* out = nullptr;  // its standard output
+};
+// This program started again as chat_bench, `variables` added to its environment.
+SelfProcess startSelf(const std::vector<std::string>& variables);
 
 }  // namespace chatbench

@@ -6,6 +6,7 @@
 // - chat_bench_journal.cpp: what a run leaves in the received journal, killed or not;
 // - chat_bench_store.cpp: the store's queries against SQLite directly;
 // - chat_bench_delete.cpp: a long conversation deleted or marked read, the peak memory.
+// - chat_bench_first.cpp: a process's first chat opened after its launch, from the tap.
 //
 // The program runs with the app's heap settings (platform::keepFreedMemory). With
 // KELO_CHAT_FRAMES=ms, each drawn frame longer than that is told on stderr, by where its time
@@ -21,6 +22,7 @@ namespace {
 
 int chatBenchMain(int argc, char** argv) {
     platform::keepFreedMemory();
+    if (std::getenv("KELO_CHAT_FIRST")) return chatbench::firstOpeningChild();
     if (const char* kill = std::getenv("KELO_CHAT_KILL")) {
         const char* root = std::getenv("KELO_CHAT_KILL_ROOT");
         const char* base = std::getenv("KELO_CHAT_KILL_BASE");

@@ -20,6 +20,7 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/FontSystem.h"
 #include "platform/graphics/text/TextLayout.h"
 #include "platform/uikit/app/UIApplication.h"
 #include "platform/uikit/controls/UIActivityIndicatorView.h"
@@ -125,6 +126,24 @@ protected:
     KLChatFriendSessionRef session;
     std::shared_ptr<CellListener> listener;
 };
+
+// What a chat's first rows draw is what the launch and the chat's loading warm ahead: the
+// faces of their texts and time tags are common faces, and each row picture's name resolves.
+TEST_F(ChatCellsTest, TheFirstRowsDrawWhatIsWarmedAhead) {
+    auto cell = textCell(message("我在北门", 1), 3, true);
+    const auto common = [](const UIFontRef& font) {
+        for (const platform::CommonFace& face : platform::commonFaces())
+            if (face.face == font->face() && face.pointSize == font->pointSize()) return true;
+        return false;
+    };
+    EXPECT_TRUE(common(ChatContentView::font()));
+    EXPECT_TRUE(common(cell->timestampLabel()->font()));
+    for (const char* name : ChatUtils::kRowImages) {
+        const UIImageRef image = UIImage::imageNamed(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_GT(image->size().width, 0) << name;
+    }
+}
 
 TEST_F(ChatCellsTest, RowHeights) {
     // 44 (74 with a time tag) below a 40-point bubble; the bubble's height + 19 (+ 30) from 40 on.

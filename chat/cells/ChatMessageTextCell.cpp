@@ -99,7 +99,7 @@ void ChatMessageTextCell::initWithMessageTypeHasTimestampReuseIdentifier(std::in
     contentView()->addSubview(sendingView_);
     faileImageView_ = alloc<UIImageView>();
     faileImageView_->initWithFrame(CGRectMake(0, 0, 36, 36));
-    faileImageView_->setImage(UIImage::imageNamed("icon_message_failure"));
+    faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kFailureMarkImage));
     faileImageView_->setUserInteractionEnabled(true);
     faileImageView_->setAccessibilityLabel("发送失败");
     faileImageView_->setHidden(true);
@@ -161,7 +161,7 @@ void ChatMessageTextCell::showSendState() {
     sendingView_->setHidden(!busy);
     bool icon = false;
     if (msgInfo_ && status == KLChatSendStatusFailed) {
-        faileImageView_->setImage(UIImage::imageNamed("icon_message_failure"));
+        faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kFailureMarkImage));
         icon = true;
     } else if (msgInfo_ && status == KLChatSendStatusSent) {
         faileImageView_->setImage(UIImage::imageNamed("icon_deliver"));

@@ -6,7 +6,7 @@
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/logging/Log.h"
-#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/WarmUp.h"
 #include "platform/foundation/storage/NSPropertyListSerialization.h"
 #include "platform/services/webimage/UIImageView+WebCache.h"
 #include "platform/uikit/controls/UIImageView.h"
@@ -59,9 +59,9 @@ UIImageRef roundedPlaceholder(const UIImageRef& image, const std::shared_ptr<UII
 
 }  // namespace
 
-UIImageRef ChatUtils::makeStretchableIncoming() { return chatStretchable("bg_message_white", 27, 12, 12, 5); }
+UIImageRef ChatUtils::makeStretchableIncoming() { return chatStretchable(kIncomingBubbleImage, 27, 12, 12, 5); }
 UIImageRef ChatUtils::makeStretchableOutgoing() {
-    return chatStretchable("bg_message_gray", 33, 5, 5, 12, UIImageResizingModeTile);
+    return chatStretchable(kOutgoingBubbleImage, 33, 5, 5, 12, UIImageResizingModeTile);
 }
 UIImageRef ChatUtils::makeStretchableMsgSend() { return chatStretchable("bg_graysend_76", 7, 7, 7, 7); }
 UIImageRef ChatUtils::makeStretchableMsgSendPressed() { return chatStretchable("bg_graysend_76_press", 7, 7, 7, 7); }
@@ -116,9 +116,9 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
                                                        const std::string& userCid, std::int64_t gender) {
     if (!view) return;
     auto user = GlobalObj::userInfoEntity();
-    const char* name = user && !user->cid.empty() && user->cid == userCid ? "default_head"
-                       : gender == 1                                       ? "F0_default_male_colour"
-                                                                           : "F0_default_female_colour";
+    const char* name = user && !user->cid.empty() && user->cid == userCid ? kOwnHeadImage
+                       : gender == 1                                       ? kMaleHeadImage
+                                                                           : kFemaleHeadImage;
     auto placeholder = UIImage::imageNamed(name);
     view->setImage(roundedPlaceholder(placeholder, view));
     std::weak_ptr<UIImageView> weak = view;
@@ -130,10 +130,8 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
 }
 
 void ChatUtils::prepareRowImages() {
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
-        for (const char* name : {"bg_message_white", "bg_message_gray", "bg_chat_bubble_right", "icon_message_failure", "default_head",
-                                 "F0_default_male_colour", "F0_default_female_colour"})
-            UIImage::imageNamed(name);
+    platform::warmUp(platform::WarmUp::ChatRowPictures, [] {
+        for (const char* name : kRowImages) UIImage::imageNamed(name);
     });
 }
 

@@ -17,6 +17,19 @@ class UIImageView;
 
 class ChatUtils {
 public:
+    // The pictures message rows show, by name: the bubbles (incoming, outgoing, a rich
+    // message's), the failure mark, the avatar placeholders (the user's own, a man's, a woman's).
+    static constexpr const char* kIncomingBubbleImage = "bg_message_white";
+    static constexpr const char* kOutgoingBubbleImage = "bg_message_gray";
+    static constexpr const char* kRichBubbleImage = "bg_chat_bubble_right";
+    static constexpr const char* kFailureMarkImage = "icon_message_failure";
+    static constexpr const char* kOwnHeadImage = "default_head";
+    static constexpr const char* kMaleHeadImage = "F0_default_male_colour";
+    static constexpr const char* kFemaleHeadImage = "F0_default_female_colour";
+    static constexpr const char* kRowImages[] = {kIncomingBubbleImage, kOutgoingBubbleImage, kRichBubbleImage,
+                                                 kFailureMarkImage,    kOwnHeadImage,         kMaleHeadImage,
+                                                 kFemaleHeadImage};
+
     static UIImageRef makeStretchableIncoming();
     static UIImageRef makeStretchableOutgoing();
     static UIImageRef makeStretchableMsgSend();
@@ -49,9 +62,10 @@ public:
     // gender), then the downloaded avatar, rounded the same way (the placeholder when none).
     static void setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UIImageView>& view, const std::string& url,
                                                        const std::string& userCid, std::int64_t gender);
-    // Has a worker decode the pictures message rows show (the bubbles, the avatar placeholders,
-    // the failure mark) into the named pictures, so that a screen's first rows find them there
-    // instead of decoding them on the main thread as its first page is drawn. Returns at once.
+    // Has a worker decode the pictures message rows show (kRowImages) into the named pictures,
+    // as the warm-up ChatRowPictures (runloop/WarmUp.h: once per process), so that a screen's
+    // first rows find them there instead of decoding them on the main thread as its first page
+    // is drawn. Returns at once.
     static void prepareRowImages();
     // Without one trailing "\n".
     static std::string removeLastNewLine(std::string_view text);

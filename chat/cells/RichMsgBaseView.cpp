@@ -95,8 +95,8 @@ void RichMsgBaseView::setCellDataTimestampTransferDirection(const MessageInfoEnt
     if (auto content = std::dynamic_pointer_cast<RichMsgContentProtocol>(richMsgView_))
         content->updateViewWithMsgChatSessionDirection(message, chatSession_, direction);
     if (direction == 1) {
-        bgChatImageView_->setImage(UIImage::imageNamed("bg_chat_bubble_right")
-                                       ? UIImage::imageNamed("bg_chat_bubble_right")->resizableImageWithCapInsets(
+        bgChatImageView_->setImage(UIImage::imageNamed(ChatUtils::kRichBubbleImage)
+                                       ? UIImage::imageNamed(ChatUtils::kRichBubbleImage)->resizableImageWithCapInsets(
                                              UIEdgeInsetsMake(33, 5, 5, 12), UIImageResizingModeTile)
                                        : nullptr);
     } else {
@@ -136,7 +136,7 @@ void RichMsgBaseView::showSendState() {
     else sendingView_->stopAnimating();
     bool icon = false;
     if (msgInfo_ && status == KLChatSendStatusFailed) {
-        faileImageView_->setImage(UIImage::imageNamed("icon_message_failure"));
+        faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kFailureMarkImage));
         icon = true;
     } else if (msgInfo_ && !busy && status != KLChatSendStatusSent) {
         faileImageView_->setImage(UIImage::imageNamed("icon_read"));

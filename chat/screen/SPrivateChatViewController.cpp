@@ -24,6 +24,7 @@
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
+#include "platform/foundation/runloop/WarmUp.h"
 #include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/services/analytics/UsageAnalytics.h"
@@ -60,8 +61,13 @@ namespace {
 }();
 
 constexpr const char* kChatPageName = "Chatting";
-// About what a first page of rows takes in bitmaps.
-constexpr std::size_t kFirstPageMemory = 8 * 1024 * 1024;
+// About what a first page of rows takes in bitmaps: two screens' worth (the rows' layers and
+// the bubbles drawn into them), 7.6 MiB on the default screen.
+std::size_t firstPageMemory() {
+    const auto screen = UIScreen::mainScreen();
+    const CGFloat scale = screen->scale();
+    return static_cast<std::size_t>(screen->bounds().size.width * scale * screen->bounds().size.height * scale) * 4 * 2;
+}
 
 std::string chatCurrentCid() {
     auto user = GlobalObj::userInfoEntity();
@@ -129,7 +135,7 @@ void SPrivateChatViewController::viewDidLoad() {
     // takes some megabytes of bitmaps new to a young process, whose fresh pages the kernel
     // zeroes at first touch: faulted in meanwhile as well.
     ChatUtils::prepareRowImages();
-    platform::pixelmemory::prefaultAhead(kFirstPageMemory);
+    platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();

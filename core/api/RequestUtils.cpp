@@ -19,7 +19,7 @@
 #include "platform/foundation/bundle/NSBundle.h"
 #include "platform/foundation/crypto/CommonCrypto.h"
 #include "platform/foundation/crypto/Crypto.h"
-#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/WarmUp.h"
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/time/NSDateFormatter.h"
 #include "platform/services/device/DeviceInfo.h"
@@ -178,13 +178,10 @@ std::string RequestUtils::clientInfoHeader() {
 }
 
 void RequestUtils::prepareSigning() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        // The time stamp's formatter first (the status bar's clock asks ICU the same of the
-        // device's locale and zone), then the cipher library.
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] { getTimeString(); });
-        platform::prepareCryptoLibrary();
-    });
+    // The time stamp's formatter first (the status bar's clock asks ICU the same of the
+    // device's locale and zone), then the cipher library.
+    platform::warmUp(platform::WarmUp::SigningTimeStamp, [] { getTimeString(); });
+    platform::prepareCryptoLibrary();
 }
 
 ValueDictionary RequestUtils::filterParams(ValueDictionary& params) {

@@ -43,7 +43,8 @@ public:
     static std::string clientInfoHeader();
     // Starts on workers what the first signed request of a process would otherwise do on the
     // main thread before it is sent (the time stamp's formatter, loading the cipher library:
-    // some milliseconds each), once per process; returns at once. A screen that asks the server
+    // some milliseconds each), as the warm-ups SigningTimeStamp and CipherLibrary
+    // (runloop/WarmUp.h: once per process); returns at once. A screen that asks the server
     // as soon as its first page shows calls it as it loads.
     static void prepareSigning();
 

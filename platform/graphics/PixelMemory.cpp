@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/PixelRegion.h"
 
 namespace platform::pixelmemory {
@@ -185,11 +184,7 @@ void deallocate(void* block, std::size_t bytes) noexcept {
 
 void releaseFree() { shared().releaseFree(); }
 
-void prefaultAhead(std::size_t bytes) {
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [bytes] {
-        shared().prefault(bytes);
-    });
-}
+void prefault(std::size_t bytes) { shared().prefault(bytes); }
 std::size_t liveBytes() { return shared().liveBytes(); }
 std::size_t freeBytes() { return shared().freeBytes(); }
 std::size_t residentFreeBytes() { return shared().residentFreeBytes(); }

@@ -27,12 +27,13 @@ void deallocate(void* block, std::size_t bytes) noexcept;
 
 // Hands the pages of every free extent back to the system (memory is short).
 void releaseFree();
-// Has a worker fault in, ahead of need, the pages that about `bytes` of new pixel buffers will
-// take (Region::prefault), so that a screen about to draw a page of new content does not pay the
-// kernel's zeroing of fresh huge pages on the main thread. No byte changes; returns at once. The
-// free extents go back at the next memory warning (releaseFree); the heap's top is not faulted
-// in ahead: its pages would stay within the reserve the heap keeps, past any warning.
-void prefaultAhead(std::size_t bytes);
+// Faults in, ahead of need, the pages that about `bytes` of new pixel buffers will take
+// (Region::prefault): called from a warm-up's worker (runloop/WarmUp.h), so that a screen about
+// to draw a page of new content does not pay the kernel's zeroing of fresh huge pages on the
+// main thread. No byte changes. The free extents go back at the next memory warning
+// (releaseFree); the heap's top is not faulted in ahead: its pages would stay within the
+// reserve the heap keeps, past any warning.
+void prefault(std::size_t bytes);
 // Bytes of the buffers held now (in pages), and of the free extents between and after them
 // in the region's parts reserved so far.
 std::size_t liveBytes();

@@ -6,11 +6,10 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/foundation/logging/Log.h"
-#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/WarmUp.h"
 
 namespace {
 
@@ -201,7 +200,4 @@ void CCHmac(CCHmacAlgorithm algorithm, const void* key, std::size_t keyLength, c
     }
 }
 
-void platform::prepareCryptoLibrary() {
-    static std::once_flag started;
-    std::call_once(started, [] { dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] { library(); }); });
-}
+void platform::prepareCryptoLibrary() { warmUp(WarmUp::CipherLibrary, [] { library(); }); }

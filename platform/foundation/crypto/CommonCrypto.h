@@ -81,8 +81,8 @@ void CCHmac(CCHmacAlgorithm algorithm, const void* key, std::size_t keyLength, c
 namespace platform {
 
 // Loads the cipher library (its providers, ciphers and digests: some milliseconds, most of it
-// OpenSSL's first look-up) on a worker of the global queue, once per process, so that the first
-// cipher or digest asked for on the main thread finds it ready. A call that needs the library
+// OpenSSL's first look-up) as the warm-up CipherLibrary (runloop/WarmUp.h): on a worker, once
+// per process, so that the first cipher or digest asked for on the main thread finds it ready. A call that needs the library
 // before the worker is done waits for it rather than loading it again. Returns at once.
 void prepareCryptoLibrary();
 

@@ -13,7 +13,7 @@
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/base/PlatformSettings.h"
-#include "platform/foundation/runloop/Dispatch.h"
+#include "platform/foundation/runloop/WarmUp.h"
 
 namespace platform {
 
@@ -146,27 +146,29 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
     return desc;
 }
 
+std::span<const CommonFace> commonFaces() {
+    static constexpr CommonFace kFaces[] = {
+        {PinnedFace::Bold, 17}, {PinnedFace::Regular, 17}, {PinnedFace::Regular, 16}, {PinnedFace::Bold, 12}};
+    return kFaces;
+}
+
 void prepareCommonFaces() {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [path = configuredPath()] {
-            givenPath = &path;
-            const std::pair<PinnedFace, double> faces[] = {
-                {PinnedFace::Bold, 17}, {PinnedFace::Regular, 17}, {PinnedFace::Regular, 16}, {PinnedFace::Bold, 12}};
-            for (const auto& [face, size] : faces) {
-                std::lock_guard lock(textLock());
-                pinnedFontMetrics(face, size);
-                // Shaping a sample reads the tables every text needs (character map, advances).
-                PangoLayout* layout = pango_layout_new(pinnedPangoContext());
-                PangoFontDescription* desc = newPinnedFontDescription(face, size);
-                pango_layout_set_font_description(layout, desc);
-                pango_font_description_free(desc);
-                pango_layout_set_text(layout, "可洛拼车，我在北门。Kelo 0123456789", -1);
-                pango_layout_get_extents(layout, nullptr, nullptr);
-                g_object_unref(layout);
-            }
-            givenPath = nullptr;
-        });
+    if (warmUpStarted(WarmUp::CommonFaces)) return;
+    warmUp(WarmUp::CommonFaces, [path = configuredPath()] {
+        givenPath = &path;
+        for (const CommonFace& common : commonFaces()) {
+            std::lock_guard lock(textLock());
+            pinnedFontMetrics(common.face, common.pointSize);
+            // Shaping a sample reads the tables every text needs (character map, advances).
+            PangoLayout* layout = pango_layout_new(pinnedPangoContext());
+            PangoFontDescription* desc = newPinnedFontDescription(common.face, common.pointSize);
+            pango_layout_set_font_description(layout, desc);
+            pango_font_description_free(desc);
+            pango_layout_set_text(layout, "可洛拼车，我在北门。Kelo 0123456789", -1);
+            pango_layout_get_extents(layout, nullptr, nullptr);
+            g_object_unref(layout);
+        }
+        givenPath = nullptr;
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,19 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
 // Metrics of a face at a size (cached).
 PinnedFontMetrics pinnedFontMetrics(PinnedFace face, double pointSize);
 
-// Loads the faces the first screens draw in (bold and regular at the sizes of bar titles,
-// labels and chat rows: the face files, their HarfBuzz and metrics data, their common glyphs)
-// on a worker of the global queue, once per process, so that the first frame does not. Each
-// step holds textLock() only for itself; a frame that needs a face first waits for its step
-// rather than loading it again. Returns at once.
+// The faces the first screens draw in: bar titles (bold 17), labels by default (regular 17),
+// chat texts (regular 16) and the chat's time tags (bold 12). Tests of those screens check
+// that their fonts are among these.
+struct CommonFace {
+    PinnedFace face;
+    double pointSize;
+};
+std::span<const CommonFace> commonFaces();
+
+// Loads the common faces (the face files, their HarfBuzz and metrics data, their common
+// glyphs) as the warm-up CommonFaces (runloop/WarmUp.h): on a worker, once per process, so
+// that the first frame does not. Each step holds textLock() only for itself; a frame that
+// needs a face first waits for its step rather than loading it again. Returns at once.
 void prepareCommonFaces();
 
 // For tests and diagnostics: the fonts.conf in use (empty when the files were added directly),

@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/text/FontSystem.h"
+#include "platform/graphics/text/NSAttributedString.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/uikit/controllers/UIBarButtonItem.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationItem.h"
+#include "platform/uikit/controls/UILabel.h"
 #include "tests/support/RecordingViewController.h"
 #include "tests/support/UIKitTest.h"
 
@@ -41,6 +46,23 @@ protected:
     std::shared_ptr<RecordingViewController> a;
     std::shared_ptr<UINavigationController> nav;
 };
+
+// The faces loaded ahead at launch (the key window shown) are those the first screens draw
+// their bar titles and labels in.
+TEST_F(NavigationTest, BarTitlesAndLabelsDrawInCommonFaces) {
+    const auto common = [](const UIFontRef& font) {
+        if (!font) return false;
+        for (const platform::CommonFace& face : platform::commonFaces())
+            if (face.face == font->face() && face.pointSize == font->pointSize()) return true;
+        return false;
+    };
+    auto nav = alloc<UINavigationController>();
+    nav->init();
+    EXPECT_TRUE(common(nav->navigationBar()->titleTextAttributes()[NSFontAttributeName].object<UIFont>()));
+    auto label = alloc<UILabel>();
+    label->init();
+    EXPECT_TRUE(common(label->font()));
+}
 
 TEST_F(NavigationTest, PushAndPopCallBackInOrderWhenTheTransitionEnds) {
     for (const bool animated : {true, false}) {

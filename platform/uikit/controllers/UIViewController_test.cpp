@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/ProcessMemory.h"
 #include "platform/foundation/runloop/Clock.h"
 #include "platform/foundation/runloop/Dispatch.h"
 #include "platform/graphics/BlurCache.h"
@@ -432,6 +433,8 @@ TEST_F(ControllerTest, MemoryWarningsReachEveryLiveController) {
 // freed between live ones of their size stay in the heap (no trim at its top would reach them),
 // wherever earlier tests left room.
 TEST_F(ControllerTest, AMemoryWarningHandsFreedHeapPagesBack) {
+    if (!platform::systemHeapServes())
+        GTEST_SKIP() << "another allocator (a sanitizer's) serves: it keeps freed blocks by its own rules";
     const auto anonKiB = [] {
         std::ifstream status("/proc/self/status");
         std::string line;

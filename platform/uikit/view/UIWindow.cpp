@@ -4,6 +4,8 @@
 
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/base/PlatformSettings.h"
+#include "platform/foundation/base/ProcessMemory.h"
+#include "platform/foundation/runloop/WarmUp.h"
 #include "platform/graphics/text/FontSystem.h"
 #include "platform/uikit/events/TouchDelivery.h"
 #include "platform/uikit/view/UIScreen.h"
@@ -128,6 +130,7 @@ void UIWindow::makeKeyWindow() {
 void UIWindow::makeKeyAndVisible() {
     // The app's window is shown at launch, a frame or so before its first screen draws.
     platform::prepareCommonFaces();
+    platform::warmUp(platform::WarmUp::LaunchHeap, platform::prefaultLaunchHeap);
     setHidden(false);
     makeKeyWindow();
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Work a process does once ahead of need, on a worker of the global queue, so that the main
+// thread finds it done where a first frame would otherwise do it (a face loaded, the cipher
+// library opened, pictures decoded, fresh pages faulted in).
+//
+// Each warm-up starts at most once per process, whoever asks again, and returns at once. Work
+// that has not begun when the process starts to exit (std::exit, a return from main) is
+// skipped: what it would warm is being taken down. Work already running is not stopped.
+//
+// Everything that runs ahead of a first frame, and who starts it, in order of a launch:
+//   the heap's reserve     main(), before anything else, on the main thread: keepFreedMemory
+//                          (ProcessMemory.h), not a warm-up
+//   CommonFaces            the key window shown at launch (UIWindow::makeKeyAndVisible): the
+//                          faces of bar titles, labels and chat rows (FontSystem.h, commonFaces)
+//   LaunchHeap             the same: the rest of the heap's part advised for huge pages,
+//                          faulted in (prefaultLaunchHeap, ProcessMemory.h)
+//   SigningTimeStamp       a screen that asks the server as its first page shows (the chat, as it
+//                          loads: RequestUtils::prepareSigning): the time stamp's formatter
+//   CipherLibrary          the same (prepareCryptoLibrary): OpenSSL's providers and look-ups
+//   ChatRowPictures        the chat, as it loads (ChatUtils::prepareRowImages): the pictures its
+//                          rows show, decoded
+//   ChatPagePixels         the chat, as it loads: pixel pages its first page will draw into,
+//                          faulted in (pixelmemory::prefault)
+
+#include <functional>
+#include <string_view>
+
+namespace platform {
+
+enum class WarmUp { CommonFaces, LaunchHeap, SigningTimeStamp, CipherLibrary, ChatRowPictures, ChatPagePixels };
+inline constexpr int kWarmUpCount = 6;
+
+// Its name in the list above.
+std::string_view warmUpName(WarmUp which);
+
+// Queues `work` on the global queue unless this warm-up was started before; whether it did.
+bool warmUp(WarmUp which, std::function<void()> work);
+// Whether it was started in this process (its work queued, run or skipped).
+bool warmUpStarted(WarmUp which);
+
+// Tests: every warm-up may start again.
+void resetWarmUpsForTesting();
+
+}  // namespace platform
