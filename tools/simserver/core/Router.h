@@ -100,7 +100,7 @@ public:
     void setLogRequests(bool on) { logRequests_ = on; }
     // The time-out between bytes of a streamed reply: a client that takes none for this long
     // has it cut (logged), however long the whole reply takes.
-    void setWriteGap(double seconds) { writeGap_ = seconds; }
+    void setWriteGap(WriteGap gap) { writeGap_ = gap; }
     // The last requests answered, newest last, for the control interface.
     std::vector<RequestRecord> recentRequests(std::int64_t afterSeq = 0) const;
 
@@ -134,7 +134,7 @@ private:
     std::map<std::string, Route> routes_;
     std::function<void(const std::string&)> logSink_;
     bool logRequests_ = false;
-    double writeGap_ = kReplyWriteGapSeconds;
+    WriteGap writeGap_;
     mutable std::mutex logMutex_;
     std::deque<RequestRecord> recent_;
     std::int64_t nextSeq_ = 1;

@@ -187,7 +187,7 @@ std::optional<std::string> SimServer::start() {
     router_ = std::make_unique<Router>(*world_, *secrets_);
     router_->setLogSink(log);
     router_->setLogRequests(options_.logRequests);
-    router_->setWriteGap(options_.writeGapSeconds);
+    router_->setWriteGap({options_.writeGapSeconds, options_.slowestReaderBytesPerSecond});
     pushSignal_ = std::make_unique<PushSignal>();
     const std::string hotPatch = options_.hotPatchFolder.empty() ? options_.dataFolder + "/jspatch" : options_.hotPatchFolder;
     context_ = std::make_unique<ServerContext>(

@@ -49,6 +49,9 @@ struct ServerOptions {
     // The time-out between bytes of a reply being written (StreamedReply.h): a client that
     // takes none for this long is cut off; a reply that keeps draining never is.
     double writeGapSeconds = kReplyWriteGapSeconds;
+    // The slowest reader a streamed reply waits for: a client with more bytes waiting than it
+    // drains in the gap is given as long as it needs for them.
+    double slowestReaderBytesPerSecond = kReplySlowestReaderBytesPerSecond;
     std::function<void(const std::string&)> log;  // one line per call; stdout when empty
 };
 

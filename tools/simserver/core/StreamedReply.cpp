@@ -100,8 +100,8 @@ using Steady = std::chrono::steady_clock;
 // The reply's bytes onto the connection.
 class StreamOut {
 public:
-    StreamOut(httplib::DataSink& sink, int sock, Coding coding, double gapSeconds)
-        : sink_(sink), sock_(sock), coding_(coding), gap_(gapSeconds) {
+    StreamOut(httplib::DataSink& sink, int sock, Coding coding, WriteGap gap)
+        : sink_(sink), sock_(sock), coding_(coding), gap_(gap) {
         if (coding_ != Coding::Identity) {
             // 31: a gzip wrapper; 15: the zlib wrapper "deflate" names.
             zipping_ = deflateInit2(&zip_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, coding_ == Coding::Gzip ? 31 : 15, 8,
@@ -136,6 +136,8 @@ public:
 
     std::uint64_t sent() const { return sent_; }
     bool stalled() const { return stalled_; }
+    // The span the client was given when it was cut.
+    double span() const { return span_; }
 
 private:
     bool code(std::string_view piece, int flush) {
@@ -169,13 +171,13 @@ private:
     }
 
     // Whether the connection has room for a slice, waiting while the client takes bytes; false
-    // when it went away, or acknowledged no byte for the gap while bytes waited for it. The gap
+    // when it went away, or acknowledged no byte for its span while bytes waited for it. The span
     // runs over the whole reply, not from each write: what the client acknowledges is all that
     // shows it reads (its kernel may hold a large receive buffer that its reader drains slowly).
     bool waitForRoom() {
         if (sock_ < 0) return true;  // the library's own time-outs stand
         clientTook();
-        const int look = static_cast<int>(std::max(1.0, std::min(gap_, kStreamLookSeconds) * 1000));
+        const int look = static_cast<int>(std::max(1.0, std::min(gap_.seconds, kStreamLookSeconds) * 1000));
         for (;;) {
             pollfd p{sock_, POLLOUT, 0};
             const int ready = ::poll(&p, 1, look);
@@ -188,8 +190,12 @@ private:
         }
     }
 
-    // Whether the client acknowledged a byte within the gap, or had nothing waiting for it (the
-    // writer's own pauses are not the client's).
+    // Whether the client acknowledged a byte within its span, or had nothing waiting for it (the
+    // writer's own pauses are not the client's). The span grows with the bytes waiting for the
+    // reader: a receiving kernel acknowledges nothing until its reader freed a good part of its
+    // buffer (receive-side silly-window avoidance), so those not acknowledged here are too few;
+    // its buffer, as full as the largest window it advertised, is counted as waiting too, and a
+    // reader at the slowest rate frees what it must within the span.
     bool clientTook() {
         const auto now = Steady::now();
         const auto progress = tcpProgress(sock_);
@@ -198,13 +204,17 @@ private:
             acknowledged_ = progress->acknowledged;
             lastTaken_ = now;
         }
-        return std::chrono::duration<double>(now - lastTaken_).count() < gap_;
+        largestWindow_ = std::max(largestWindow_, progress->window);
+        span_ = gap_.spanFor(progress->waiting + largestWindow_);
+        return std::chrono::duration<double>(now - lastTaken_).count() < span_;
     }
 
     httplib::DataSink& sink_;
     const int sock_;
     const Coding coding_;
-    const double gap_;
+    const WriteGap gap_;
+    double span_ = 0;
+    std::uint64_t largestWindow_ = 0;
     z_stream zip_{};
     bool zipping_ = false;
     std::uint64_t sent_ = 0;
@@ -217,7 +227,7 @@ private:
 
 }  // namespace
 
-void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Reply::Writer writer, double gapSeconds,
+void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Reply::Writer writer, WriteGap gap,
                         std::function<void(const std::string&)> cut) {
     const Coding coding = codingFor(req.get_header_value("Accept-Encoding"));
     // The library would compress the pieces again, flushing only at the end, by this header.
@@ -226,13 +236,13 @@ void serveStreamedReply(const httplib::Request& req, httplib::Response& res, Rep
     if (coding == Coding::Gzip) res.set_header("Content-Encoding", "gzip");
     if (coding == Coding::Deflate) res.set_header("Content-Encoding", "deflate");
     res.set_chunked_content_provider(
-        kReplyContentType, [&req, writer = std::move(writer), coding, gapSeconds, cut = std::move(cut)](std::size_t, httplib::DataSink& sink) {
-            StreamOut out(sink, connectionSocket(req), coding, gapSeconds);
+        kReplyContentType, [&req, writer = std::move(writer), coding, gap, cut = std::move(cut)](std::size_t, httplib::DataSink& sink) {
+            StreamOut out(sink, connectionSocket(req), coding, gap);
             const bool whole = writer([&out](std::string_view piece) { return out.write(piece); }) && out.finish();
             if (!whole) {
                 if (cut) {
                     cut("reply to " + req.path + " cut after " + std::to_string(out.sent()) + " bytes: " +
-                        (out.stalled() ? "the client took no byte for " + std::to_string(gapSeconds) + " s" : std::string("it broke off")));
+                        (out.stalled() ? "the client took no byte for " + std::to_string(out.span()) + " s" : std::string("it broke off")));
                 }
                 return false;
             }

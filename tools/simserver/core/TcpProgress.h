@@ -12,6 +12,7 @@ namespace simserver {
 struct TcpProgress {
     std::uint64_t acknowledged = 0;  // bytes of the stream the peer acknowledged so far
     std::uint64_t waiting = 0;       // bytes written and not acknowledged yet (sent or not)
+    std::uint64_t window = 0;        // the receive window the peer advertised last; 0 when not told
 };
 
 // The connection's progress; nullopt when the socket tells none (not TCP, closed).

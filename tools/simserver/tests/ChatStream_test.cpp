@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,11 @@ public:
     RawFetch& operator=(const RawFetch&) = delete;
 
     bool connected() const { return connected_; }
+    // Bytes the kernel holds for the reader, not read yet.
+    std::size_t queued() const {
+        int count = 0;
+        return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
     // Reads at most `most` bytes, waiting at most `bound` seconds for them; false once the
     // connection ended (or nothing came in time).
     bool readSome(std::size_t most, double bound) {
@@ -171,9 +177,12 @@ protected:
     // Short enough for fast tests, long against a loaded machine's pauses.
     static constexpr double kGap = 0.6;
     virtual double gap() const { return kGap; }
+    // Fast enough that the bytes waiting give no reader here more than the gap.
+    virtual double slowestRate() const { return 4.0 * 1024 * 1024; }
 
     void adjustOptions(simserver::ServerOptions& options) override {
         options.writeGapSeconds = gap();
+        options.slowestReaderBytesPerSecond = slowestRate();
         options.log = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
@@ -421,6 +430,127 @@ TEST_F(ChatStreamPauseTest, AReaderBehindALargeReceiveBufferIsCutOnlyWhenItTookN
             EXPECT_TRUE(log_.empty()) << log_.front();
         }
         log_.clear();
+    }
+}
+
+// The gap scaled down, the slowest rate up, the reader's buffer a megabyte: its kernel
+// acknowledges nothing until its reader freed a good part of it, for longer than the gap at the
+// rates below, so a reader that keeps draining is kept only by its span growing with the bytes
+// waiting for it.
+class ChatStreamSlowestReaderTest : public ChatStreamTest {
+protected:
+    static constexpr double kSmallGap = 0.2;
+    static constexpr double kSlowest = 384 * 1024;
+    static constexpr int kReceiveBuffer = 1024 * 1024;
+    double gap() const override { return kSmallGap; }
+    double slowestRate() const override { return kSlowest; }
+
+    struct Drain {
+        double longestQuiet = 0;  // the longest the reader's kernel went without new bytes, seconds
+        bool ended = false;       // the connection ended (cut, or the reply was whole)
+    };
+    // Reads at `rate` bytes a second, by the clock (a late read catches up), for `seconds`.
+    static Drain drainAt(RawFetch& fetch, double rate, double seconds) {
+        Drain drain;
+        const auto start = Steady::now();
+        auto lastArrival = start;
+        std::size_t left = fetch.queued();
+        std::size_t read = 0;
+        while (since(start) < seconds && !fetch.lastChunkCame()) {
+            const std::size_t queued = fetch.queued();
+            if (queued > left) {
+                // New bytes came: the kernel opened its window, acknowledged, and took more.
+                drain.longestQuiet = std::max(drain.longestQuiet, since(lastArrival));
+                lastArrival = Steady::now();
+            }
+            const auto due = static_cast<std::size_t>(rate * since(start));
+            if (due > read) {
+                const std::size_t before = fetch.received();
+                if (!fetch.readSome(std::min<std::size_t>(due - read, 4096), 1)) {
+                    drain.ended = true;
+                    return drain;
+                }
+                read += fetch.received() - before;
+            }
+            left = fetch.queued();
+            ::poll(nullptr, 0, 2);
+        }
+        drain.longestQuiet = std::max(drain.longestQuiet, since(lastArrival));
+        return drain;
+    }
+    static std::vector<int> allRows(int count) {
+        std::vector<int> rows(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i + 1;
+        return rows;
+    }
+    // After a cut: the rows not written wait for the next fetch, none handed twice, none lost.
+    void expectTheRestInTheNextFetch(const RawFetch& fetch, int rows) {
+        const std::vector<int> got = textNumbers(fetch.body());
+        ASSERT_FALSE(got.empty());
+        ASSERT_GT(waiting(), 0) << "the rows never written are not handed out";
+        const Json rest = receiver.post("V3/Chat/receiveChatMsg", fetchParams());
+        ASSERT_EQ(rest["code"], 0);
+        std::vector<int> next;
+        for (const auto& m : rest["msg_list"]) next.push_back(std::stoi(m["message"].get<std::string>().substr(3)));
+        ASSERT_FALSE(next.empty());
+        EXPECT_GT(next.front(), got.back()) << "none twice";
+        for (std::size_t i = 1; i < next.size(); ++i) ASSERT_EQ(next[i], next[i - 1] + 1) << "in order, none missing";
+        EXPECT_EQ(next.back(), rows);
+        EXPECT_EQ(waiting(), 0);
+    }
+    void clearLog() {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+};
+
+TEST_F(ChatStreamSlowestReaderTest, AReaderDrainingAtTheSlowestRateIsNeverCutThoughItsKernelAcknowledgesLessOftenThanTheGap) {
+    // 4 MB; the reader drains a little over a third above the slowest rate for 4 s from a full
+    // buffer, then reads the rest at once.
+    constexpr int kRows = 1000;
+    backlog(kRows, 4000);
+    RawFetch fetch(apiPort(), receiver, fetchParams(), "", kReceiveBuffer);
+    ASSERT_TRUE(fetch.connected());
+    ASSERT_TRUE(fetch.readUntil("第1条", 20));
+    ::poll(nullptr, 0, 300);  // the buffer fills
+    const Drain drain = drainAt(fetch, 1.37 * kSlowest, 4);
+    ASSERT_FALSE(drain.ended) << "cut after " << fetch.received() << " bytes";
+    EXPECT_GT(drain.longestQuiet, 1.2 * kSmallGap) << "the gap alone would have cut this reader";
+    {
+        std::lock_guard lock(logMutex_);
+        EXPECT_TRUE(log_.empty()) << log_.front() << "; longest quiet " << drain.longestQuiet << " s";
+    }
+    fetch.readToEnd(30);
+    ASSERT_TRUE(fetch.lastChunkCame()) << fetch.received() << " bytes";
+    EXPECT_EQ(textNumbers(fetch.body()), allRows(kRows));
+    EXPECT_EQ(waiting(), 0);
+}
+
+TEST_F(ChatStreamSlowestReaderTest, AReaderBelowTheSlowestRateOrStoppedIsCutAndTheRestGoesToTheNextFetch) {
+    constexpr int kRows = 1000;
+    struct Case {
+        const char* name;
+        double rate;  // bytes a second; 0: it stops
+    };
+    // Below the rate the reader's kernel answers the server's window probes later and later:
+    // well below it, it acknowledges nothing for the span.
+    const Case cases[] = {{"stops", 0}, {"well below the slowest rate", 0.43 * kSlowest}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backlog(kRows, 4000);
+        RawFetch fetch(apiPort(), receiver, fetchParams(), "", kReceiveBuffer);
+        ASSERT_TRUE(fetch.connected());
+        ASSERT_TRUE(fetch.readUntil("第1条", 20));
+        const auto start = Steady::now();
+        // The reader's kernel holds what came before the cut: the log tells it.
+        if (c.rate > 0) drainAt(fetch, c.rate, 3);
+        ASSERT_TRUE(logged("took no byte", 20));
+        EXPECT_GT(since(start), kSmallGap);
+        fetch.readToEnd(20);
+        EXPECT_FALSE(fetch.lastChunkCame());
+        fetch.close();
+        expectTheRestInTheNextFetch(fetch, kRows);
+        clearLog();
     }
 }
 
