@@ -199,13 +199,14 @@ TEST_F(RequestOriginsTest, EachOriginSendsAsItsKind) {
         std::function<void()> act;
         const char* path;
         std::optional<Kind> kind;  // none: the user's own
+        bool joins = false;         // asks for a fetch already out, and waits for it: nothing new is sent
     } rows[] = {
         {"a chat opened", open(kChatURL), "/V3/Chat/receiveChatMsg", std::nullopt},
         {"the open chat's poll tick", [] { advance(3.0); }, "/V3/Chat/receiveChatMsg", Kind::Poll},
         {"a profile opened", open(kProfileURL), "/V3/User/getUserSimpleInfo", std::nullopt},
         {"a push for the open chat",
          [] { NSNotificationCenter::defaultCenter()->postNotificationName(kDataMessageReceiveNotification, nullptr); },
-         "/V3/Chat/receiveChatMsg", Kind::Poll},
+         "/V3/Chat/receiveChatMsg", Kind::Poll, true},
         {"the launch's version check", [] { KLRootTabController::make()->view(); }, "/V3/Common/getVersion", Kind::Report},
         {"the position reported with a booking", [] { ApplicationUtils::updateCurrentInfo(std::string("action_confirm_book")); },
          "/V3/User/updateCurrentInfo", Kind::Report},
@@ -227,7 +228,12 @@ TEST_F(RequestOriginsTest, EachOriginSendsAsItsKind) {
         }
         const std::size_t waiting = RepeatedRequests::waiting(*row.kind);
         row.act();
-        EXPECT_TRUE(runUntil([&] { return RepeatedRequests::waiting(*row.kind) > waiting; }));
+        if (row.joins) {
+            ui.settle();
+            EXPECT_EQ(RepeatedRequests::waiting(*row.kind), waiting);
+        } else {
+            EXPECT_TRUE(runUntil([&] { return RepeatedRequests::waiting(*row.kind) > waiting; }));
+        }
         EXPECT_EQ(reached(row.path), atServer);
     }
     // The places given up, every one that waited goes.
