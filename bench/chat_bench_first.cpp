@@ -22,6 +22,7 @@
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "platform/uikit/view/ViewCommit.h"
+#include "shell/session/KLFriendManger.h"
 
 namespace chatbench {
 
@@ -66,9 +67,10 @@ int firstOpeningChild() {
     const std::string root = ChatBenchEnvironment::shared().root;
     answerNothingNew();
     versionTipSeen();
-    // The launch, as the app's: the session's store opened (the chats written into its file
-    // first), the window shown and drawn.
+    // The launch, as the app's: the session's stores opened (the chats written into its file
+    // first; the friend store on the loop's next turn), the window shown and drawn.
     ChatReceivedReplies::shared()->sessionStarted();
+    KLFriendManger::openStoreWhenIdle();
     {
         auto db = openStoreFile();
         for (const char* other : {kFirstPartner, kWarmPartner})

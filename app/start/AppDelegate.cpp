@@ -47,6 +47,7 @@
 #include "shell/app/KLApplicationShortcuts.h"
 #include "shell/app/KLRootNavigation.h"
 #include "shell/routing/KLURLHandler.h"
+#include "shell/session/KLFriendManger.h"
 #include "shell/share/TarvelSNS.h"
 #include "social/publish/KLPostUtil.h"
 #include "ui/screens/KLBaseNavigationController.h"
@@ -147,12 +148,17 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
     // The simulator's operator also plays the payment providers: the outside apps tell it.
     if (KLServerConfig::Enviroment() == "simulator") platform::OutsideApps::setServiceAddress(KLServerConfig::ApiHost());
     KLPostUtil::checkAndSendAllCachedPostWithSuccess(nullptr, nullptr);
-    // Chat messages a run ended before storing go in from the session's start, not the first chat screen's.
-    if (KLAuth::isLoggedIn()) ChatReceivedReplies::shared()->sessionStarted();
+    // Chat messages a run ended before storing go in from the session's start, not the first chat
+    // screen's; the friend store a chat's title reads opens once the window has shown, not in a tap.
+    const auto sessionStarted = [] {
+        if (!KLAuth::isLoggedIn()) return;
+        ChatReceivedReplies::shared()->sessionStarted();
+        KLFriendManger::openStoreWhenIdle();
+    };
+    sessionStarted();
     sessionObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
-        kAuthStateChangedNotification, nullptr, nullptr, [](const std::shared_ptr<NSNotification>&) {
-            if (KLAuth::isLoggedIn()) ChatReceivedReplies::shared()->sessionStarted();
-        });
+        kAuthStateChangedNotification, nullptr, nullptr,
+        [sessionStarted](const std::shared_ptr<NSNotification>&) { sessionStarted(); });
     analytics->event("app_wakeup");
     return true;
 }

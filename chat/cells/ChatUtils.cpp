@@ -63,8 +63,8 @@ UIImageRef ChatUtils::makeStretchableIncoming() { return chatStretchable(kIncomi
 UIImageRef ChatUtils::makeStretchableOutgoing() {
     return chatStretchable(kOutgoingBubbleImage, 33, 5, 5, 12, UIImageResizingModeTile);
 }
-UIImageRef ChatUtils::makeStretchableMsgSend() { return chatStretchable("bg_graysend_76", 7, 7, 7, 7); }
-UIImageRef ChatUtils::makeStretchableMsgSendPressed() { return chatStretchable("bg_graysend_76_press", 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableMsgSend() { return chatStretchable(kMsgSendImage, 7, 7, 7, 7); }
+UIImageRef ChatUtils::makeStretchableMsgSendPressed() { return chatStretchable(kMsgSendPressedImage, 7, 7, 7, 7); }
 UIImageRef ChatUtils::makeStretchableInvite() { return chatStretchable("btn_invite", 10, 15, 10, 10); }
 UIImageRef ChatUtils::makeStretchableInvitePressed() { return chatStretchable("btn_invite_pressed", 10, 15, 10, 10); }
 UIImageRef ChatUtils::makeStretchableSend() { return chatStretchable("btu_orange", 7, 7, 7, 7); }
@@ -129,9 +129,10 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
         });
 }
 
-void ChatUtils::prepareRowImages() {
-    platform::warmUp(platform::WarmUp::ChatRowPictures, [] {
+void ChatUtils::prepareRowImages(std::span<const char* const> shownBeside) {
+    platform::warmUp(platform::WarmUp::ChatRowPictures, [beside = std::vector<const char*>(shownBeside.begin(), shownBeside.end())] {
         for (const char* name : kRowImages) UIImage::imageNamed(name);
+        for (const char* name : beside) UIImage::imageNamed(name);
     });
 }
 

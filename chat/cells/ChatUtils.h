@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     static constexpr const char* kOwnHeadImage = "default_head";
     static constexpr const char* kMaleHeadImage = "F0_default_male_colour";
     static constexpr const char* kFemaleHeadImage = "F0_default_female_colour";
+    static constexpr const char* kMsgSendImage = "bg_graysend_76";
+    static constexpr const char* kMsgSendPressedImage = "bg_graysend_76_press";
     static constexpr const char* kRowImages[] = {kIncomingBubbleImage, kOutgoingBubbleImage, kRichBubbleImage,
                                                  kFailureMarkImage,    kOwnHeadImage,         kMaleHeadImage,
                                                  kFemaleHeadImage};
@@ -62,11 +65,12 @@ public:
     // gender), then the downloaded avatar, rounded the same way (the placeholder when none).
     static void setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UIImageView>& view, const std::string& url,
                                                        const std::string& userCid, std::int64_t gender);
-    // Has a worker decode the pictures message rows show (kRowImages) into the named pictures,
-    // as the warm-up ChatRowPictures (runloop/WarmUp.h: once per process), so that a screen's
-    // first rows find them there instead of decoding them on the main thread as its first page
-    // is drawn. Returns at once.
-    static void prepareRowImages();
+    // Has a worker decode the pictures message rows show (kRowImages), and those of the parts
+    // shown beside them (the input bar's), into the named pictures, as the warm-up
+    // ChatRowPictures (runloop/WarmUp.h: once per process), so that a screen's first rows find
+    // them there instead of decoding them on the main thread as its first page is drawn.
+    // Returns at once.
+    static void prepareRowImages(std::span<const char* const> shownBeside = {});
     // Without one trailing "\n".
     static std::string removeLastNewLine(std::string_view text);
     // A found phone number as the call sheet takes it: its digits, with a leading "+" kept;

@@ -1649,6 +1649,23 @@ TEST_F(ChatScreenTest, MorePanelLaysOutTwoButtonsAndTellsWhichWasTapped) {
     EXPECT_EQ(recorder->heard, (std::vector<bool>{false, true}));
 }
 
+TEST_F(ChatScreenTest, TheInputBarShowsWhatIsWarmedAhead) {
+    for (const char* name : KLChatInputToolbar::kImages) {
+        const UIImageRef image = UIImage::imageNamed(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_GT(image->size().width, 0) << name;
+    }
+    auto bar = KLChatInputToolbar::loadFromNib();
+    ASSERT_TRUE(bar);
+    const auto warmed = [](const UIImageRef& shown) {
+        for (const char* name : KLChatInputToolbar::kImages)
+            if (shown && shown == UIImage::imageNamed(name)) return true;
+        return false;
+    };
+    EXPECT_TRUE(warmed(bar->emojiBtn()->imageForState(UIControlStateNormal)));
+    EXPECT_TRUE(warmed(bar->locationBtn()->imageForState(UIControlStateNormal)));
+}
+
 TEST_F(ChatScreenTest, InputBarStatesFollowTheText) {
     auto bar = KLChatInputToolbar::loadFromNib();
     ASSERT_TRUE(bar);

@@ -60,15 +60,15 @@ void KLChatInputToolbar::build() {
 
     auto self = this->self<KLChatInputToolbar>();
     emojiBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
-    emojiBtn_->setImage(UIImage::imageNamed("icon_im_emoji"), UIControlStateNormal);
-    emojiBtn_->setImage(UIImage::imageNamed("icon_im_emoji"), UIControlStateHighlighted);
+    emojiBtn_->setImage(UIImage::imageNamed(kEmojiImage), UIControlStateNormal);
+    emojiBtn_->setImage(UIImage::imageNamed(kEmojiImage), UIControlStateHighlighted);
     emojiBtn_->setAccessibilityLabel("表情");
     emojiBtn_->addTarget(self, SEL("emojiBtnPressed:", &KLChatInputToolbar::emojiBtnPressed), UIControlEventTouchUpInside);
     addSubview(emojiBtn_);
 
     locationBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
-    locationBtn_->setImage(UIImage::imageNamed("icon_im_sendlocation"), UIControlStateNormal);
-    locationBtn_->setImage(UIImage::imageNamed("icon_im_sendlocation"), UIControlStateHighlighted);
+    locationBtn_->setImage(UIImage::imageNamed(kLocationImage), UIControlStateNormal);
+    locationBtn_->setImage(UIImage::imageNamed(kLocationImage), UIControlStateHighlighted);
     locationBtn_->setAccessibilityLabel("位置");
     locationBtn_->addTarget(self, SEL("locationButtonPressed:", &KLChatInputToolbar::locationButtonPressed),
                             UIControlEventTouchUpInside);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "chat/cells/ChatUtils.h"
 #include "platform/uikit/view/UIView.h"
 
 class GrowingTextView;
@@ -38,6 +39,11 @@ class KLChatInputToolbar : public UIView {
 public:
     static constexpr const char* kNibName = "KLChatInputToolbar";
     static constexpr CGFloat kHeight = 50;
+    static constexpr const char* kEmojiImage = "icon_im_emoji";
+    static constexpr const char* kLocationImage = "icon_im_sendlocation";
+    // Every picture the bar shows as it is built.
+    static constexpr const char* kImages[] = {kEmojiImage, kLocationImage, ChatUtils::kMsgSendImage,
+                                              ChatUtils::kMsgSendPressedImage};
 
     // The bar as its nib makes it (set up, location state).
     static std::shared_ptr<KLChatInputToolbar> loadFromNib();

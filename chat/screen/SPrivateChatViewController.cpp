@@ -134,7 +134,7 @@ void SPrivateChatViewController::viewDidLoad() {
     // Its first page's rows show the same few pictures: decoded meanwhile too. Drawing the page
     // takes some megabytes of bitmaps new to a young process, whose fresh pages the kernel
     // zeroes at first touch: faulted in meanwhile as well.
-    ChatUtils::prepareRowImages();
+    ChatUtils::prepareRowImages(KLChatInputToolbar::kImages);
     platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
     setUpSession();
     requestOtherUserDetails();

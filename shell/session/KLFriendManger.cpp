@@ -17,6 +17,7 @@
 #include "core/store/KLRealmService.h"
 #include "core/util/ApplicationUtils.h"
 #include "platform/foundation/base/ClassRegistry.h"
+#include "platform/foundation/runloop/Dispatch.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
 #include "platform/foundation/values/JsonValue.h"
@@ -229,6 +230,10 @@ KLFriendManger::Record KLFriendManger::friendInfoWithPhone(const std::optional<s
     if (!phone) return nullptr;
     auto found = friendRecordsWhere("phone == %@", ValueArray{Value(*phone)});
     return found.empty() ? nullptr : found.front();
+}
+
+void KLFriendManger::openStoreWhenIdle() {
+    dispatch_async(dispatch_get_main_queue(), [] { friendStoreService(); });
 }
 
 bool KLFriendManger::isMyFriend(const std::optional<std::string>& cid) {

@@ -84,6 +84,10 @@ public:
     static Records getLocalNotKeloUserList();
     // The stamp of the last list applied, or nullopt.
     static std::optional<std::string> localTimestamp();
+    // The logged-in user's store opened on the main thread's next turn (the database belongs to
+    // the thread that opens it), so that the first screen reading it, a chat's title, finds it
+    // open. Nothing when nobody is logged in by then.
+    static void openStoreWhenIdle();
 
     // ---- Server
     // "/User/getFriends" since the stored stamp; a newer stamp replaces every friend mark. A

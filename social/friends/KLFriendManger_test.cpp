@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <set>
 
 #include "core/api/ApiTestFixture_test.h"
@@ -13,7 +14,9 @@
 #include "core/model/ChatUserEntity.h"
 #include "core/model/KLRealmUserInfo.h"
 #include "core/session/KLAuth.h"
+#include "core/store/KLRealmService.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
+#include "platform/foundation/storage/Sandbox.h"
 #include "platform/services/contacts/ABAddressBook.h"
 #include "shell/session/KLFriendManger.h"
 #include "tests/support/NotificationRecorder.h"
@@ -211,6 +214,24 @@ TEST_F(KLFriendMangerTest, LookupsBindTheirValuesAndTakeTheHighestId) {
         EXPECT_EQ(value["ID"].integerValue(), row.id);
         EXPECT_EQ(value["phone"].stringValue(), row.phoneOut);
     }
+}
+
+TEST_F(KLFriendMangerTest, TheStoreOpenedAheadOpensOnTheMainLoopsNextTurnForWhoeverIsLoggedInThen) {
+    const auto storeFile = [](const char* cid) {
+        return std::filesystem::path(platform::documentsDirectory()) / cid / KLRealmFileName;
+    };
+    KLAuth::saveSession("C60", "tk-60");
+    KLFriendManger::openStoreWhenIdle();
+    EXPECT_FALSE(std::filesystem::exists(storeFile("C60"))) << "not in the caller's turn";
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_TRUE(std::filesystem::exists(storeFile("C60")));
+
+    // Logged out before the turn: nothing opens.
+    KLAuth::saveSession("C61", "tk-61");
+    KLFriendManger::openStoreWhenIdle();
+    KLAuth::logoutCompletion(nullptr);
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_FALSE(std::filesystem::exists(storeFile("C61")));
 }
 
 TEST_F(KLFriendMangerTest, ThePhoneCipherIsTheServersAndABadPhoneCountsAsNone) {
