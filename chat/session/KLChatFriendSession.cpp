@@ -119,6 +119,12 @@ public:
     void cancel();
     std::uint64_t generation() const { return generation_; }
     std::string key() const { return askers_.front().session->sessionStoreKey(); }
+    // Its owner is gone: the load and its client are let go, so that nothing this fetch holds
+    // holds it (a reply still coming lands as before, and finds no owner to tell).
+    void letGo() {
+        load_.reset();
+        client_.reset();
+    }
 
 private:
     // What a road brings to the main thread.
@@ -151,6 +157,10 @@ private:
 class ChatFetches : public NSObject {
 public:
     static std::shared_ptr<ChatFetches> shared() { return platform::Singleton<ChatFetches>::shared(); }
+    ~ChatFetches() override {
+        for (auto& [key, conversation] : conversations_)
+            if (conversation.out) conversation.out->letGo();
+    }
 
     void ask(Asker asker) {
         observeSessions();
@@ -270,6 +280,8 @@ std::shared_ptr<platform::FileLoadClient> ChatFetch::fileRoad() {
 
 void ChatFetch::landed(const Landing& landing) {
     const bool onDisk = !landing.held && landing.whole;
+    // The load's end came: its client, which holds this fetch, is no longer needed.
+    client_.reset();
     if (cancelled_) {
         // Cancelled while its end was under way: what the server handed out is kept, in its turn.
         if (onDisk && !landing.error) place_.handOn(nullptr);
@@ -330,7 +342,9 @@ void ChatFetch::cancel() {
     cancelled_ = true;
     if (auto load = std::exchange(load_, nullptr)) load->cancel();
     // An end already under way lands, and keeps or gives up the place then.
-    if (client_->cancelUnlessEnded()) place_.giveUp(false);
+    if (!client_ || !client_->cancelUnlessEnded()) return;
+    place_.giveUp(false);
+    client_.reset();
 }
 
 }  // namespace

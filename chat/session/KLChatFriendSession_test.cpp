@@ -215,3 +215,47 @@ TEST_F(ChatFetchSessionEndTest, AReplyEndingAsTheSessionEndsIsStoredInItsTurnWit
 }
 
 }  // namespace
+
+namespace {
+
+// A fetch holds its session and its handlers until its load ends; once the load's end came, it
+// was cancelled, or the fetches' owner itself went, nothing the fetch holds keeps it, or the
+// session, alive (a chat screen's handlers hold the screen).
+TEST_F(ChatFetchSessionEndTest, AFetchThatEndedOrLostItsOwnerHoldsNothing) {
+    enum class Road { ReplyLanded, Cancelled, OwnerGone };
+    for (const Road road : {Road::ReplyLanded, Road::Cancelled, Road::OwnerGone}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        logIn();
+        transport->load.reset();
+        bool heard = false;
+        std::weak_ptr<KLChatFriendSession> weak;
+        {
+            auto session = fetch(heard);
+            weak = session;
+            ASSERT_TRUE(transport->load);
+            ui.settle();
+            switch (road) {
+                case Road::ReplyLanded:
+                    transport->finish();
+                    ASSERT_TRUE(runUntil([&] { return heard && ChatReceivedReplies::shared()->idle(); }));
+                    break;
+                case Road::Cancelled:
+                    KLAuth::logoutCompletion(nullptr);
+                    ui.settle();
+                    ASSERT_TRUE(transport->load->cancelled);
+                    break;
+                case Road::OwnerGone:
+                    // The fetch is still out when the fetches' owner goes (a process ending, a
+                    // test's reset): the transport drops its load without an end.
+                    platform::resetAllSingletons();
+                    logIn();
+                    break;
+            }
+        }
+        transport->load.reset();
+        ui.settle();
+        EXPECT_TRUE(weak.expired()) << "the fetch and its session are freed";
+    }
+}
+
+}  // namespace
