@@ -61,10 +61,7 @@ void* Region::take(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     auto fit = bySize_.lower_bound({size, 0});
     if (fit == bySize_.end()) {
-        void* part = mapAligned(kPartBytes);
-        if (!part) throw std::bad_alloc();
-        parts_.push_back(reinterpret_cast<std::uintptr_t>(part));
-        addFree(reinterpret_cast<std::uintptr_t>(part), kPartBytes);
+        if (!addPart()) throw std::bad_alloc();
         fit = bySize_.lower_bound({size, 0});
     }
     const auto [length, address] = *fit;
@@ -121,7 +118,8 @@ void Region::prefault(std::size_t bytes) {
     std::size_t length = 0;
     {
         std::lock_guard lock(mutex_);
-        if (bySize_.empty()) return;
+        // Before the first buffer, the first part is where it will go.
+        if (bySize_.empty() && !addPart()) return;
         const auto [size, address] = *bySize_.rbegin();
         start = address;
         length = std::min(size, roundUp(bytes, kPage));
@@ -150,6 +148,14 @@ std::size_t Region::residentFreeBytes() {
         for (unsigned char page : pages) resident += (page & 1) ? kPage : 0;
     }
     return resident;
+}
+
+bool Region::addPart() {
+    void* part = mapAligned(kPartBytes);
+    if (!part) return false;
+    parts_.push_back(reinterpret_cast<std::uintptr_t>(part));
+    addFree(reinterpret_cast<std::uintptr_t>(part), kPartBytes);
+    return true;
 }
 
 void Region::addFree(std::uintptr_t address, std::size_t length) {

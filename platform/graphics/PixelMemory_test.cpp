@@ -147,6 +147,18 @@ TEST(PixelMemoryTest, FaultingInAheadMakesTheNextPlaceResidentAndChangesNothing)
     give(region, kept);
 }
 
+// Before any buffer, faulting in ahead reserves the place the first buffers will take.
+TEST(PixelMemoryTest, FaultingInAheadOfTheFirstBufferMakesItsPlaceResident) {
+    pm::Region region;
+    ASSERT_EQ(region.freeBytes(), 0u);
+    region.prefault(2 * kMiB + 3 * kKiB);
+    EXPECT_GE(region.residentFreeBytes(), 2 * kMiB + 4 * kKiB);
+    const Block first = take(region, 2 * kMiB);
+    EXPECT_TRUE(holdsOnly(first, 0));
+    EXPECT_GE(region.residentFreeBytes(), 4 * kKiB) << "the rest of what was faulted in follows the buffer";
+    give(region, first);
+}
+
 // A pixel vector over a reused extent starts as its constructor says, not as the last owner
 // left it.
 TEST(PixelMemoryTest, AReusedBufferStartsClear) {

@@ -28,8 +28,9 @@ public:
 
     void releaseFree();
     // Faults in the first `bytes` of the largest free extent, where the next buffer that fits
-    // no smaller hole is placed, without changing any byte: the kernel zeroes fresh pages then,
-    // on the calling thread. Nothing where the system cannot populate ahead.
+    // no smaller hole is placed (the first part's start, reserved now, before any buffer),
+    // without changing any byte: the kernel zeroes fresh pages then, on the calling thread.
+    // Nothing where the system cannot populate ahead.
     void prefault(std::size_t bytes);
     std::size_t liveBytes();
     std::size_t freeBytes();
@@ -40,6 +41,8 @@ private:
         std::size_t bytes;
         bool ownMapping;
     };
+    // Maps one more part and adds it whole to the free extents; false when the system refuses.
+    bool addPart();
     void addFree(std::uintptr_t address, std::size_t length);
     void removeFree(std::uintptr_t address, std::size_t length);
 
