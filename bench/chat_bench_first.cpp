@@ -5,10 +5,11 @@
 // first frame drawn, a second of the run loop as the user looks at the screen), then a tap
 // opens a chat of 200 stored messages: from the push to its frame drawn (FrameLoop: the push,
 // the commit and the rendering), then the frames until one shows its rows. The same for a chat not
-// opened before, after the first one was left: a warm opening. Counters (the slowest run):
-// First_ms, the tap's frame of the first opening (goal 16 ms on a quiet machine); Warm_ms, that
-// of the warm one; Ratio, First / Warm (goal 1.3); FirstRows_ms / WarmRows_ms, the longest frame
-// until the one that shows the rows.
+// opened before, with texts of its own, after the first one was left: a warm opening.
+// Counters (the slowest run): First_ms, the tap's frame of the first opening; Warm_ms, that of
+// the warm one; Ratio, First / Warm; FirstRows_ms / WarmRows_ms, the longest frame of each
+// opening, from the tap to the frame that shows the rows (goal for the first: 16 ms on a quiet
+// machine); RowsRatio, FirstRows / WarmRows (goal 1.3).
 
 #include <sys/wait.h>
 
@@ -20,7 +21,9 @@
 
 #include "bench/ChatBench.h"
 #include "chat/screen/SPrivateChatViewController.h"
+#include "chat/store/MessageInfoEntity.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "shell/session/KLFriendManger.h"
 
@@ -71,10 +74,19 @@ int firstOpeningChild() {
     // first; the friend store on the loop's next turn), the window shown and drawn.
     ChatReceivedReplies::shared()->sessionStarted();
     KLFriendManger::openStoreWhenIdle();
+    SPrivateChatViewController::prepareOpening();
     {
         auto db = openStoreFile();
-        for (const char* other : {kFirstPartner, kWarmPartner})
-            writeRows(*db, std::string("me_") + other, other, 1, kFirstOpeningMessages, 1.45e12, kFirstOpeningMessages + 1);
+        // Texts of their own, as two conversations have: a warm opening lays its rows out anew,
+        // as the first does, and only what a process does once is left between them.
+        int first = 1;
+        for (const char* other : {kFirstPartner, kWarmPartner}) {
+            const std::string key = std::string("me_") + other;
+            writeRows(*db, key, other, first, kFirstOpeningMessages, 1.45e12, first + kFirstOpeningMessages);
+            db->execute("UPDATE MessageInfo SET content = content || '（' || messageId || '）' WHERE msgKey = ? AND messageStyle = ?",
+                        {Value(key), Value(static_cast<std::int64_t>(KLChatMessageStyleText))});
+            first += kFirstOpeningMessages;
+        }
     }
     ChatHost::shared();
     {
@@ -99,7 +111,7 @@ namespace {
 using namespace chatbench;
 
 void ChatFirstOpening(benchmark::State& state) {
-    double first = 0, warm = 0, firstRows = 0, warmRows = 0, ratio = 0;
+    double first = 0, warm = 0, firstRows = 0, warmRows = 0, ratio = 0, rowsRatio = 0;
     bool ok = true;
     for (auto _ : state) {
         auto child = startSelf({"KELO_CHAT_FIRST=1"});
@@ -119,6 +131,7 @@ void ChatFirstOpening(benchmark::State& state) {
         firstRows = std::max(firstRows, fr);
         warmRows = std::max(warmRows, wr);
         if (w > 0) ratio = std::max(ratio, f / w);
+        if (wr > 0) rowsRatio = std::max(rowsRatio, fr / wr);
     }
     if (!ok) state.SkipWithError("a child did not show its chats");
     state.counters["First_ms"] = first;
@@ -126,6 +139,7 @@ void ChatFirstOpening(benchmark::State& state) {
     state.counters["Ratio"] = ratio;
     state.counters["FirstRows_ms"] = firstRows;
     state.counters["WarmRows_ms"] = warmRows;
+    state.counters["RowsRatio"] = rowsRatio;
 }
 BENCHMARK(ChatFirstOpening)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

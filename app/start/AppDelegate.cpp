@@ -6,6 +6,7 @@
 #include "app/start/KLApplicationLauncher.h"
 #include "app/start/KLRootTabController.h"
 #include "chat/legacy/MessageGetControl.h"
+#include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/ChatReceivedReplies.h"
 #include "core/api/JsonUtils.h"
 #include "core/api/KLPhpClient.h"
@@ -154,6 +155,7 @@ std::optional<bool> AppDelegate::applicationDidFinishLaunchingWithOptions(const 
         if (!KLAuth::isLoggedIn()) return;
         ChatReceivedReplies::shared()->sessionStarted();
         KLFriendManger::openStoreWhenIdle();
+        SPrivateChatViewController::prepareOpening();
     };
     sessionStarted();
     sessionObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(

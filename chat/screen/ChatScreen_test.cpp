@@ -36,6 +36,7 @@
 #include "platform/foundation/net/NSURL.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
 #include "platform/foundation/runloop/VirtualClock.h"
+#include "platform/foundation/runloop/WarmUp.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/foundation/storage/NSPath.h"
 #include "platform/foundation/storage/NSUserDefaults.h"
@@ -1921,6 +1922,22 @@ TEST_F(ChatScreenTest, ApiIdleAnswersOnlyOnceThePollsRowsAreShown) {
     EXPECT_NE(said.find("reply(ies) on their way into the chat store"), std::string::npos) << said;
     EXPECT_NE(said.find("chat store operation(s) under way"), std::string::npos) << said;
     ui.settle();
+}
+
+// As the session starts, what a first chat opening needs is started on workers at once, except
+// the pixel pages, which wait for the launch's first frames to have taken theirs.
+TEST_F(ChatScreenTest, TheSessionsStartWarmsAChatsOpeningAheadAndItsPixelsAfterTheLaunchsFrames) {
+    platform::resetWarmUpsForTesting();
+    SPrivateChatViewController::prepareOpening();
+    EXPECT_TRUE(platform::warmUpStarted(platform::WarmUp::ChatRowPictures));
+    EXPECT_TRUE(platform::warmUpStarted(platform::WarmUp::SigningTimeStamp));
+    EXPECT_FALSE(platform::warmUpStarted(platform::WarmUp::ChatPagePixels));
+    advance(SPrivateChatViewController::kLaunchFramesSeconds - 0.03);
+    ui.settle();
+    EXPECT_FALSE(platform::warmUpStarted(platform::WarmUp::ChatPagePixels)) << "not before the launch's frames";
+    advance(0.06);
+    ui.settle();
+    EXPECT_TRUE(platform::warmUpStarted(platform::WarmUp::ChatPagePixels));
 }
 
 }  // namespace

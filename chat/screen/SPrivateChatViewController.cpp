@@ -16,11 +16,13 @@
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
 #include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
 #include "core/model/UserInfoEntity.h"
+#include "core/store/CoreDataManager.h"
 #include "core/session/GlobalObj.h"
 #include "platform/foundation/base/ClassRegistry.h"
 #include "platform/foundation/runloop/NSNotificationCenter.h"
@@ -119,6 +121,29 @@ std::string SPrivateChatViewController::sessionStoreKey() const {
 
 // ---- Loading ----
 
+void SPrivateChatViewController::prepareOpening() {
+    warmUpOpening(kLaunchFramesSeconds);
+    // A first page marks its rows read through the store's second connection: opened on the
+    // loop's next turn, not in the tap.
+    dispatch_async(dispatch_get_main_queue(), [] { CoreDataManager_Chat::sharedChatManager()->openWriter(); });
+}
+
+void SPrivateChatViewController::warmUpOpening(double pixelsAfter) {
+    // The chat asks the server once its first page shows: the request's signing.
+    RequestUtils::prepareSigning();
+    // Its rows and its input bar show the same few pictures.
+    ChatUtils::prepareRowImages(KLChatInputToolbar::kImages);
+    // Drawing a page takes some megabytes of bitmaps new to a young process, whose fresh pages
+    // the kernel zeroes at first touch: 2 MiB at once where huge pages back them, a stall of
+    // the tap's frame when the screen's own bar is the first to touch one. At a launch, after
+    // its first frames have taken the pages they need.
+    const auto pixels = [] {
+        platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
+    };
+    if (pixelsAfter <= 0) return pixels();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(pixelsAfter * NSEC_PER_SEC)), dispatch_get_main_queue(), pixels);
+}
+
 void SPrivateChatViewController::viewDidLoad() {
     KLBaseController::viewDidLoad();
     setTitle("");
@@ -128,14 +153,8 @@ void SPrivateChatViewController::viewDidLoad() {
     tableTap_->setCancelsTouchesInView(false);
     chatContentTableView_->addGestureRecognizer(tableTap_);
     pager_->reset();
-    // The chat may be a process's first screen (a push opened at a cold start), and it asks the
-    // server once its first page shows: the request's signing is made ready meanwhile.
-    RequestUtils::prepareSigning();
-    // Its first page's rows show the same few pictures: decoded meanwhile too. Drawing the page
-    // takes some megabytes of bitmaps new to a young process, whose fresh pages the kernel
-    // zeroes at first touch: faulted in meanwhile as well.
-    ChatUtils::prepareRowImages(KLChatInputToolbar::kImages);
-    platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
+    // The chat may be a process's first screen (a push opened at a cold start).
+    warmUpOpening(0);
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();

@@ -95,6 +95,14 @@ public:
     SPrivateChatViewController();
     ~SPrivateChatViewController() override;
 
+    // Starts, on workers, what a chat's first opening would otherwise do in the tap: the row and
+    // input bar pictures decoded, the request signing made ready and, once the launch's first
+    // frames have drawn (kLaunchFramesSeconds), the first page's pixel pages faulted in. Called
+    // as the session starts; a chat loading before then starts them itself. Each runs once per
+    // process.
+    static void prepareOpening();
+    static constexpr double kLaunchFramesSeconds = 0.5;
+
     const std::string& otherCid() const { return otherCid_; }
     void setOtherCid(std::string value) { otherCid_ = std::move(value); }
     const std::string& otherAvatar() const { return otherAvatar_; }
@@ -243,6 +251,7 @@ public:
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 
 private:
+    static void warmUpOpening(double pixelsAfter);
     void buildViews();
     void setUpSession();
     void applyUserDetails(const std::string& avatar, const std::string& gender, const std::string& name,

@@ -212,8 +212,12 @@ void CoreDataManager::insertBatchObjects(ContextBlock batch, SuccessBlock succes
     });
 }
 
-void CoreDataManager::insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed) {
+void CoreDataManager::openWriter() {
     if (!writer_) writer_ = makeContext(fileName_, modelName_, NSPrivateQueueConcurrencyType);
+}
+
+void CoreDataManager::insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed) {
+    openWriter();
     schedule([writer = writer_, batch = std::move(batch), success = std::move(success),
               failed = std::move(failed)](const std::function<void()>& finished) {
         writer->performBlock([writer, batch, success, failed, finished] {

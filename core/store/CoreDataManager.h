@@ -68,6 +68,10 @@ public:
     // As insertBatchObjects, in the private-queue context, off the main thread: the block
     // must not touch main-thread state. The outcome blocks run on the main thread.
     void insertBatchObjectsInBackground(ContextBlock batch, SuccessBlock success, FailureBlock failed);
+    // Makes the private-queue context and its connection now, on the main thread, instead of
+    // at the first background batch (a screen's first page marks its rows read that way): for
+    // an idle moment such as a session's start. Nothing when it exists.
+    void openWriter();
     // Fetches and deletes the results, inserts one new object of the entity (when the model
     // has it) and fills it, then saves: a replace in one save.
     void updateObjectWithDelete(std::shared_ptr<NSFetchRequest> request, ObjectBlock fill,

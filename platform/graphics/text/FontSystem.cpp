@@ -14,6 +14,10 @@
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/WarmUp.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/text/NSString+Drawing.h"
+#include "platform/graphics/text/TextLayout.h"
+#include "platform/graphics/text/UIFont.h"
 
 namespace platform {
 
@@ -152,10 +156,11 @@ std::span<const CommonFace> commonFaces() {
     return kFaces;
 }
 
-void prepareCommonFaces() {
+void prepareCommonFaces(double drawnAtScale) {
     if (warmUpStarted(WarmUp::CommonFaces)) return;
-    warmUp(WarmUp::CommonFaces, [path = configuredPath()] {
+    warmUp(WarmUp::CommonFaces, [path = configuredPath(), drawnAtScale] {
         givenPath = &path;
+        constexpr const char* kSample = "可洛拼车，我在北门。Kelo 0123456789:-";
         for (const CommonFace& common : commonFaces()) {
             std::lock_guard lock(textLock());
             pinnedFontMetrics(common.face, common.pointSize);
@@ -164,9 +169,22 @@ void prepareCommonFaces() {
             PangoFontDescription* desc = newPinnedFontDescription(common.face, common.pointSize);
             pango_layout_set_font_description(layout, desc);
             pango_font_description_free(desc);
-            pango_layout_set_text(layout, "可洛拼车，我在北门。Kelo 0123456789", -1);
+            pango_layout_set_text(layout, kSample, -1);
             pango_layout_get_extents(layout, nullptr, nullptr);
             g_object_unref(layout);
+            // Drawing it at the screen's scale makes the face's glyph images and the line
+            // breaker's data, which the first labels drawn would otherwise make.
+            if (!(drawnAtScale > 0)) continue;
+            const UIFontRef font = common.face == PinnedFace::Bold ? UIFont::boldSystemFontOfSize(common.pointSize)
+                                                                   : UIFont::systemFontOfSize(common.pointSize);
+            ValueDictionary attributes;
+            attributes.set(NSFontAttributeName, font);
+            TextLayoutOptions options;
+            options.width = 1000;
+            const TextLayoutRef sample = textLayout(NSAttributedString(kSample, attributes), options);
+            if (const CGContextRef context = makeImageContext(CGSizeMake(sample->usedRect().size.width + 1, sample->usedRect().size.height + 1),
+                                                              false, drawnAtScale))
+                drawTextLayout(context, sample, CGPointZero);
         }
         givenPath = nullptr;
     });

@@ -75,8 +75,9 @@ std::span<const CommonFace> commonFaces();
 // Loads the common faces (the face files, their HarfBuzz and metrics data, their common
 // glyphs) as the warm-up CommonFaces (runloop/WarmUp.h): on a worker, once per process, so
 // that the first frame does not. Each step holds textLock() only for itself; a frame that
-// needs a face first waits for its step rather than loading it again. Returns at once.
-void prepareCommonFaces();
+// needs a face first waits for its step rather than loading it again. With a scale, a sample
+// of each is also drawn at that scale, so its glyph images are made too. Returns at once.
+void prepareCommonFaces(double drawnAtScale = 0);
 
 // For tests and diagnostics: the fonts.conf in use (empty when the files were added directly),
 // the families the setup offers, and the file fontconfig picks for a family name (any name,

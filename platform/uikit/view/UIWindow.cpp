@@ -129,7 +129,7 @@ void UIWindow::makeKeyWindow() {
 
 void UIWindow::makeKeyAndVisible() {
     // The app's window is shown at launch, a frame or so before its first screen draws.
-    platform::prepareCommonFaces();
+    platform::prepareCommonFaces(UIScreen::mainScreen()->scale());
     platform::warmUp(platform::WarmUp::LaunchHeap, platform::prefaultLaunchHeap);
     setHidden(false);
     makeKeyWindow();
