@@ -11,16 +11,19 @@
 //   the heap's reserve     main(), before anything else, on the main thread: keepFreedMemory
 //                          (ProcessMemory.h), not a warm-up
 //   CommonFaces            the key window shown at launch (UIWindow::makeKeyAndVisible): the
-//                          faces of bar titles, labels and chat rows (FontSystem.h, commonFaces)
+//                          faces of bar titles, labels and chat rows, a sample of each drawn at
+//                          the screen's scale (FontSystem.h, commonFaces)
 //   LaunchHeap             the same: the rest of the heap's part advised for huge pages,
 //                          faulted in (prefaultLaunchHeap, ProcessMemory.h)
-//   SigningTimeStamp       a screen that asks the server as its first page shows (the chat, as it
-//                          loads: RequestUtils::prepareSigning): the time stamp's formatter
+//   SigningTimeStamp       a session's start (SPrivateChatViewController::prepareOpening), or a
+//                          chat loading before it (RequestUtils::prepareSigning): the time
+//                          stamp's formatter
 //   CipherLibrary          the same (prepareCryptoLibrary): OpenSSL's providers and look-ups
-//   ChatRowPictures        the chat, as it loads (ChatUtils::prepareRowImages): the pictures its
-//                          rows show, decoded
-//   ChatPagePixels         the chat, as it loads: pixel pages its first page will draw into,
-//                          faulted in (pixelmemory::prefault)
+//   ChatRowPictures        the same (ChatUtils::prepareRowImages): the pictures a chat's rows and
+//                          input bar show, decoded
+//   ChatPagePixels         half a second after a session's start, once the launch's first frames
+//                          have drawn, or a chat loading before then: pixel pages a chat's first
+//                          page will draw into, faulted in (pixelmemory::prefault)
 
 #include <functional>
 #include <string_view>
