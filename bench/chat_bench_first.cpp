@@ -21,8 +21,8 @@
 
 #include "bench/ChatBench.h"
 #include "chat/screen/SPrivateChatViewController.h"
-#include "chat/store/MessageInfoEntity.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/MessageInfoEntity.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "shell/session/KLFriendManger.h"
