@@ -26,6 +26,7 @@ std::string_view warmUpName(WarmUp which) {
         case WarmUp::CipherLibrary: return "CipherLibrary";
         case WarmUp::ChatRowPictures: return "ChatRowPictures";
         case WarmUp::ChatPagePixels: return "ChatPagePixels";
+        case WarmUp::ChatTextGlyphs: return "ChatTextGlyphs";
     }
     return "?";
 }

@@ -24,14 +24,17 @@
 //   ChatPagePixels         half a second after a session's start, once the launch's first frames
 //                          have drawn, or a chat loading before then: pixel pages a chat's first
 //                          page will draw into, faulted in (pixelmemory::prefault)
+//   ChatTextGlyphs         the same moment, once the newest conversations' first pages were read
+//                          on the chat store's writer: the characters of their texts measured
+//                          and drawn at the screen's scale (prepareGlyphs, FontSystem.h)
 
 #include <functional>
 #include <string_view>
 
 namespace platform {
 
-enum class WarmUp { CommonFaces, LaunchHeap, SigningTimeStamp, CipherLibrary, ChatRowPictures, ChatPagePixels };
-inline constexpr int kWarmUpCount = 6;
+enum class WarmUp { CommonFaces, LaunchHeap, SigningTimeStamp, CipherLibrary, ChatRowPictures, ChatPagePixels, ChatTextGlyphs };
+inline constexpr int kWarmUpCount = 7;
 
 // Its name in the list above.
 std::string_view warmUpName(WarmUp which);

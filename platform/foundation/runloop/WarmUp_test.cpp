@@ -15,7 +15,7 @@ namespace {
 using platform::WarmUp;
 
 constexpr WarmUp kEvery[] = {WarmUp::CommonFaces, WarmUp::LaunchHeap, WarmUp::SigningTimeStamp, WarmUp::CipherLibrary,
-                             WarmUp::ChatRowPictures, WarmUp::ChatPagePixels};
+                             WarmUp::ChatRowPictures, WarmUp::ChatPagePixels, WarmUp::ChatTextGlyphs};
 static_assert(std::size(kEvery) == platform::kWarmUpCount);
 
 class WarmUpTest : public kelotest::VirtualClockTest {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "platform/foundation/base/Diagnostics.h"
@@ -152,15 +154,44 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
 
 std::span<const CommonFace> commonFaces() {
     static constexpr CommonFace kFaces[] = {
-        {PinnedFace::Bold, 17}, {PinnedFace::Regular, 17}, {PinnedFace::Regular, 16}, {PinnedFace::Bold, 12}};
+        {PinnedFace::Bold, 17}, {PinnedFace::Regular, 17}, {PinnedFace::Regular, 16}, {PinnedFace::Bold, 12},
+        {PinnedFace::Regular, 14}, {PinnedFace::Regular, 13}, {PinnedFace::Regular, 12}};
     return kFaces;
 }
+
+namespace {
+
+// Laid out and drawn once at the scale: the glyph images and the line breaker's data made,
+// which the first labels drawn would otherwise make. The caller holds textLock().
+void drawSample(const std::string& text, PinnedFace face, double pointSize, double drawnAtScale) {
+    const UIFontRef font = face == PinnedFace::Bold ? UIFont::boldSystemFontOfSize(pointSize) : UIFont::systemFontOfSize(pointSize);
+    ValueDictionary attributes;
+    attributes.set(NSFontAttributeName, font);
+    TextLayoutOptions options;
+    options.width = 1000;
+    const TextLayoutRef sample = textLayout(NSAttributedString(text, attributes), options);
+    if (const CGContextRef context = makeImageContext(CGSizeMake(sample->usedRect().size.width + 1, sample->usedRect().size.height + 1),
+                                                      false, drawnAtScale))
+        drawTextLayout(context, sample, CGPointZero);
+}
+
+// The length of the UTF-8 sequence at `at`, 0 when it is not one.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+}  // namespace
 
 void prepareCommonFaces(double drawnAtScale) {
     if (warmUpStarted(WarmUp::CommonFaces)) return;
     warmUp(WarmUp::CommonFaces, [path = configuredPath(), drawnAtScale] {
         givenPath = &path;
-        constexpr const char* kSample = "可洛拼车，我在北门。Kelo 0123456789:-";
+        constexpr const char* kSample = "可洛拼车，我在北门。Kelo 0123456789:-|";
         for (const CommonFace& common : commonFaces()) {
             std::lock_guard lock(textLock());
             pinnedFontMetrics(common.face, common.pointSize);
@@ -172,19 +203,43 @@ void prepareCommonFaces(double drawnAtScale) {
             pango_layout_set_text(layout, kSample, -1);
             pango_layout_get_extents(layout, nullptr, nullptr);
             g_object_unref(layout);
-            // Drawing it at the screen's scale makes the face's glyph images and the line
-            // breaker's data, which the first labels drawn would otherwise make.
-            if (!(drawnAtScale > 0)) continue;
-            const UIFontRef font = common.face == PinnedFace::Bold ? UIFont::boldSystemFontOfSize(common.pointSize)
-                                                                   : UIFont::systemFontOfSize(common.pointSize);
-            ValueDictionary attributes;
-            attributes.set(NSFontAttributeName, font);
-            TextLayoutOptions options;
-            options.width = 1000;
-            const TextLayoutRef sample = textLayout(NSAttributedString(kSample, attributes), options);
-            if (const CGContextRef context = makeImageContext(CGSizeMake(sample->usedRect().size.width + 1, sample->usedRect().size.height + 1),
-                                                              false, drawnAtScale))
-                drawTextLayout(context, sample, CGPointZero);
+            if (drawnAtScale > 0) drawSample(kSample, common.face, common.pointSize, drawnAtScale);
+        }
+        givenPath = nullptr;
+    });
+}
+
+std::vector<std::string> distinctCharacters(const std::vector<std::string>& texts, std::size_t atMost) {
+    std::vector<std::string> found;
+    std::set<std::string_view> seen;
+    for (const std::string& text : texts) {
+        for (std::size_t at = 0; at < text.size() && found.size() < atMost;) {
+            const std::size_t length = utf8Length(text, at);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            const std::string_view character(text.data() + at, length);
+            at += length;
+            if (length == 1 && static_cast<unsigned char>(character[0]) < 0x20) continue;
+            if (seen.insert(character).second) found.emplace_back(character);
+        }
+    }
+    return found;
+}
+
+void prepareGlyphs(WarmUp which, std::vector<GlyphTexts> sets, double drawnAtScale) {
+    if (warmUpStarted(which) || !(drawnAtScale > 0)) return;
+    warmUp(which, [path = configuredPath(), sets = std::move(sets), drawnAtScale] {
+        givenPath = &path;
+        for (const GlyphTexts& set : sets) {
+            const std::vector<std::string> characters = distinctCharacters(set.texts, kGlyphsAtMost);
+            for (std::size_t from = 0; from < characters.size(); from += kGlyphRun) {
+                std::string run;
+                for (std::size_t i = from; i < std::min(characters.size(), from + kGlyphRun); ++i) run += characters[i];
+                std::lock_guard lock(textLock());
+                drawSample(run, set.face, set.pointSize, drawnAtScale);
+            }
         }
         givenPath = nullptr;
     });

@@ -31,6 +31,8 @@ inline constexpr const char* kPinnedFontFamily = "Noto Sans CJK SC";
 // The files the pinned family lives in (Debian's fonts-noto-cjk).
 extern const char* const kPinnedFontFiles[2];  // regular, bold
 
+enum class WarmUp;
+
 // The faces the pinned family has. Every weight maps to one of them.
 enum class PinnedFace { Regular, Bold };
 
@@ -64,8 +66,9 @@ PangoFontDescription* newPinnedFontDescription(PinnedFace face, double pointSize
 PinnedFontMetrics pinnedFontMetrics(PinnedFace face, double pointSize);
 
 // The faces the first screens draw in: bar titles (bold 17), labels by default (regular 17),
-// chat texts (regular 16) and the chat's time tags (bold 12). Tests of those screens check
-// that their fonts are among these.
+// chat texts and the chat's input (regular 16), the chat's time tags (bold 12), its cards'
+// addresses (regular 14), and what a text view is made and grown in before its own font is
+// set (regular 12 and 13). Tests of those screens check that their fonts are among these.
 struct CommonFace {
     PinnedFace face;
     double pointSize;
@@ -78,6 +81,24 @@ std::span<const CommonFace> commonFaces();
 // needs a face first waits for its step rather than loading it again. With a scale, a sample
 // of each is also drawn at that scale, so its glyph images are made too. Returns at once.
 void prepareCommonFaces(double drawnAtScale = 0);
+
+// Texts to be shown in a face at a size.
+struct GlyphTexts {
+    PinnedFace face;
+    double pointSize;
+    std::vector<std::string> texts;
+};
+// The characters of each set's texts measured and drawn once in its face and size, at the
+// scale, as the warm-up `which` (on a worker, once per process), so that the first frame
+// showing such texts finds their glyphs made. Each character of a set is drawn once, in runs
+// of kGlyphRun, each run holding textLock() only for itself; past kGlyphsAtMost characters a
+// set's rest is left to its frames. Bytes that are not UTF-8 are passed over. Returns at once.
+inline constexpr std::size_t kGlyphRun = 24;
+inline constexpr std::size_t kGlyphsAtMost = 800;
+void prepareGlyphs(WarmUp which, std::vector<GlyphTexts> sets, double drawnAtScale);
+// The distinct characters of the texts in order of first use, each as its UTF-8 bytes, at
+// most `atMost`; bytes that are not UTF-8 and control characters are left out.
+std::vector<std::string> distinctCharacters(const std::vector<std::string>& texts, std::size_t atMost);
 
 // For tests and diagnostics: the fonts.conf in use (empty when the files were added directly),
 // the families the setup offers, and the file fontconfig picks for a family name (any name,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/graphics/text/FontSystem.h"
@@ -19,6 +20,30 @@ class FontTest : public PlatformTest {};
 
 bool isPinnedFile(const std::string& file) {
     return file == platform::kPinnedFontFiles[0] || file == platform::kPinnedFontFiles[1];
+}
+
+// Each character once, in order of first use, across texts; what is not UTF-8 (a stray or
+// cut-off sequence) and control characters are passed over; at most the bound, on both sides.
+TEST_F(FontTest, DistinctCharactersAreEachCharacterOnceInOrder) {
+    struct Case {
+        std::vector<std::string> texts;
+        std::size_t atMost;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"我在北门", "北门等你"}, 10, {"我", "在", "北", "门", "等", "你"}},
+        {{"a\nb\tA", "ab "}, 10, {"a", "b", "A", " "}},
+        {{"\xff好\xe5\x80", "\x80\xe5"}, 10, {"好"}},
+        {{"😄x😄"}, 10, {"😄", "x"}},
+        {{"一二三四"}, 3, {"一", "二", "三"}},
+        {{"一二三四"}, 4, {"一", "二", "三", "四"}},
+        {{"一二三四"}, 5, {"一", "二", "三", "四"}},
+        {{}, 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.empty() ? std::string() : c.texts.front());
+        EXPECT_EQ(platform::distinctCharacters(c.texts, c.atMost), c.expected);
+    }
 }
 
 TEST_F(FontTest, MetricsOfThePinnedFaceAreGolden) {

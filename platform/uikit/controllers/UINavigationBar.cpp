@@ -36,10 +36,12 @@ UINavigationBar::~UINavigationBar() {
     for (const auto& item : items_) item->setChangeHandler(this, nullptr);
 }
 
+std::shared_ptr<UIFont> UINavigationBar::defaultTitleFont() { return UIFont::boldSystemFontOfSize(17); }
+
 void UINavigationBar::initWithFrame(const CGRect& frame) {
     UIView::initWithFrame(frame);
     setOpaque(false);
-    titleTextAttributes_.set(NSFontAttributeName, UIFont::boldSystemFontOfSize(17));
+    titleTextAttributes_.set(NSFontAttributeName, defaultTitleFont());
     titleTextAttributes_.set(NSForegroundColorAttributeName, UIColor::blackColor());
     auto hairline = alloc<UIView>();
     hairline->initWithFrame(CGRectMake(0, frame.size.height, frame.size.width, 0.5));
@@ -307,7 +309,7 @@ void UINavigationBar::drawRect(const CGRect& rect) {
     const std::string title = displayedTitle();
     if (title.empty()) return;
     ValueDictionary attributes = titleTextAttributes_;
-    if (!attributes.contains(NSFontAttributeName)) attributes.set(NSFontAttributeName, UIFont::boldSystemFontOfSize(17));
+    if (!attributes.contains(NSFontAttributeName)) attributes.set(NSFontAttributeName, defaultTitleFont());
     NSAttributedString text(title, attributes);
     const CGSize s = text.size();
     const CGRect row = navigationBarContentRow(b);

@@ -22,6 +22,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/uikit/view/UIView.h"
 
+class UIFont;
 class UIImage;
 class UINavigationItem;
 class UINavigationBar;
@@ -88,6 +89,8 @@ public:
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool on);
     const ValueDictionary& titleTextAttributes() const { return titleTextAttributes_; }
+    // Titles' font unless the attributes name another (bold 17).
+    static std::shared_ptr<UIFont> defaultTitleFont();
     void setTitleTextAttributes(const ValueDictionary& attributes);
     std::shared_ptr<UIImage> backgroundImageForBarMetrics(UIBarMetrics metrics) const;
     void setBackgroundImage(const std::shared_ptr<UIImage>& image, UIBarMetrics metrics);
