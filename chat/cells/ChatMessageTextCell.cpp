@@ -28,7 +28,7 @@ KELO_CLASS(ChatMessageTextCell) {}
 
 namespace {
 
-constexpr CGFloat kTextCellAvatarSide = 40;
+constexpr CGFloat kTextCellAvatarSide = ChatUtils::kAvatarSide;
 constexpr double kTextCellPressDuration = 0.4;
 
 CGFloat textCellScreenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
@@ -164,9 +164,9 @@ void ChatMessageTextCell::showSendState() {
         faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kFailureMarkImage));
         icon = true;
     } else if (msgInfo_ && status == KLChatSendStatusSent) {
-        faileImageView_->setImage(UIImage::imageNamed("icon_deliver"));
+        faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kDeliveredMarkImage));
     } else if (msgInfo_ && !busy) {
-        faileImageView_->setImage(UIImage::imageNamed("icon_read"));
+        faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kReadMarkImage));
         icon = true;
     }
     faileImageView_->setHidden(!icon || type_ == 0);

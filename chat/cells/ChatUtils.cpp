@@ -25,8 +25,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
 }
 
-UIImageRef roundedAvatar(const UIImageRef& image, const std::shared_ptr<UIImageView>& view) {
-    const CGSize size = view->bounds().size;
+UIImageRef roundedAvatar(const UIImageRef& image, CGSize size) {
     return UIImage_RoundedCorner::drawRectWithRoundedCorner(image, size.height / 2, size);
 }
 
@@ -35,7 +34,7 @@ UIImageRef roundedAvatar(const UIImageRef& image, const std::shared_ptr<UIImageV
 // and the picture load's answer with no picture), on the main thread as the page comes in.
 // Found by the very picture it was made from, so a picture named again after the named
 // pictures were dropped is rounded again. On the main thread, as the cells are.
-UIImageRef roundedPlaceholder(const UIImageRef& image, const std::shared_ptr<UIImageView>& view) {
+UIImageRef roundedPlaceholder(const UIImageRef& image, CGSize size) {
     struct Made {
         std::weak_ptr<UIImage> from;
         CGSize size;
@@ -45,11 +44,10 @@ UIImageRef roundedPlaceholder(const UIImageRef& image, const std::shared_ptr<UII
     constexpr std::size_t kKept = 8;
     static std::vector<Made> made;
     if (!image) return nullptr;
-    const CGSize size = view->bounds().size;
     for (const Made& m : made) {
         if (m.size == size && m.from.lock() == image) return m.rounded;
     }
-    auto rounded = roundedAvatar(image, view);
+    auto rounded = roundedAvatar(image, size);
     if (!rounded) return nullptr;
     std::erase_if(made, [](const Made& m) { return m.from.expired(); });
     if (made.size() >= kKept) made.erase(made.begin());
@@ -120,12 +118,15 @@ void ChatUtils::setAvatarImageViewWithUrlUserCidGender(const std::shared_ptr<UII
                        : gender == 1                                       ? kMaleHeadImage
                                                                            : kFemaleHeadImage;
     auto placeholder = UIImage::imageNamed(name);
-    view->setImage(roundedPlaceholder(placeholder, view));
+    view->setImage(roundedPlaceholder(placeholder, view->bounds().size));
     std::weak_ptr<UIImageView> weak = view;
     UIImageView_WebCache::setImageWithURL(
         view, url, view->image(), 0,
         [weak, placeholder](const UIImageRef& image, const NSErrorPtr&, ImageCacheType, const std::string&) {
-            if (auto v = weak.lock()) v->setImage(image ? roundedAvatar(image, v) : roundedPlaceholder(placeholder, v));
+            if (auto v = weak.lock()) {
+                const CGSize size = v->bounds().size;
+                v->setImage(image ? roundedAvatar(image, size) : roundedPlaceholder(placeholder, size));
+            }
         });
 }
 
@@ -134,6 +135,11 @@ void ChatUtils::prepareRowImages(std::span<const char* const> shownBeside) {
         for (const char* name : kRowImages) UIImage::imageNamed(name);
         for (const char* name : beside) UIImage::imageNamed(name);
     });
+}
+
+void ChatUtils::prepareAvatarPlaceholders() {
+    for (const char* name : {kOwnHeadImage, kMaleHeadImage, kFemaleHeadImage})
+        roundedPlaceholder(UIImage::imageNamed(name), CGSizeMake(kAvatarSide, kAvatarSide));
 }
 
 std::string ChatUtils::removeLastNewLine(std::string_view text) {

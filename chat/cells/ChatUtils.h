@@ -19,19 +19,22 @@ class UIImageView;
 class ChatUtils {
 public:
     // The pictures message rows show, by name: the bubbles (incoming, outgoing, a rich
-    // message's), the failure mark, the avatar placeholders (the user's own, a man's, a woman's).
+    // message's), the failure, delivered and read marks, the avatar placeholders (the user's
+    // own, a man's, a woman's).
     static constexpr const char* kIncomingBubbleImage = "bg_message_white";
     static constexpr const char* kOutgoingBubbleImage = "bg_message_gray";
     static constexpr const char* kRichBubbleImage = "bg_chat_bubble_right";
     static constexpr const char* kFailureMarkImage = "icon_message_failure";
+    static constexpr const char* kDeliveredMarkImage = "icon_deliver";
+    static constexpr const char* kReadMarkImage = "icon_read";
     static constexpr const char* kOwnHeadImage = "default_head";
     static constexpr const char* kMaleHeadImage = "F0_default_male_colour";
     static constexpr const char* kFemaleHeadImage = "F0_default_female_colour";
     static constexpr const char* kMsgSendImage = "bg_graysend_76";
     static constexpr const char* kMsgSendPressedImage = "bg_graysend_76_press";
     static constexpr const char* kRowImages[] = {kIncomingBubbleImage, kOutgoingBubbleImage, kRichBubbleImage,
-                                                 kFailureMarkImage,    kOwnHeadImage,         kMaleHeadImage,
-                                                 kFemaleHeadImage};
+                                                 kFailureMarkImage,    kDeliveredMarkImage,   kReadMarkImage,
+                                                 kOwnHeadImage,        kMaleHeadImage,        kFemaleHeadImage};
 
     static UIImageRef makeStretchableIncoming();
     static UIImageRef makeStretchableOutgoing();
@@ -71,6 +74,11 @@ public:
     // them there instead of decoding them on the main thread as its first page is drawn.
     // Returns at once.
     static void prepareRowImages(std::span<const char* const> shownBeside = {});
+    // The side of a row's round avatar.
+    static constexpr CGFloat kAvatarSide = 40;
+    // Rounds the three placeholders at the rows' avatar size into the placeholders' cache, on
+    // the main thread as the rows would at a first page.
+    static void prepareAvatarPlaceholders();
     // Without one trailing "\n".
     static std::string removeLastNewLine(std::string_view text);
     // A found phone number as the call sheet takes it: its digits, with a leading "+" kept;

@@ -17,6 +17,9 @@
 #include "platform/uikit/events/UITapGestureRecognizer.h"
 #include "platform/uikit/view/UIScreen.h"
 
+// Its avatar takes the placeholders rounded ahead for the rows.
+static_assert(RichMsgBaseView::kAvatarSide == ChatUtils::kAvatarSide);
+
 KELO_CLASS(RichMsgBaseView) {}
 
 namespace {
@@ -139,7 +142,7 @@ void RichMsgBaseView::showSendState() {
         faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kFailureMarkImage));
         icon = true;
     } else if (msgInfo_ && !busy && status != KLChatSendStatusSent) {
-        faileImageView_->setImage(UIImage::imageNamed("icon_read"));
+        faileImageView_->setImage(UIImage::imageNamed(ChatUtils::kReadMarkImage));
         icon = true;
     }
     sendingView_->setHidden(!busy || direction_ == 0);

@@ -23,9 +23,9 @@
 #include "chat/screen/ZBMoreOperationView.h"
 #include "chat/session/ChatMessageEntity.h"
 #include "chat/session/KLChatFriendSession.h"
-#include "chat/store/KLRecentChat.h"
-#include "chat/store/ChatReplyReader.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/ChatReplyReader.h"
+#include "chat/store/KLRecentChat.h"
 #include "core/api/SystemUtil.h"
 #include "core/location/KLLocation.h"
 #include "core/model/RideEntity.h"
@@ -44,16 +44,20 @@
 #include "platform/foundation/text/NSString.h"
 #include "platform/foundation/values/NSData.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/FontSystem.h"
 #include "platform/graphics/text/UIFont.h"
 #include "platform/host/LayoutCheck.h"
 #include "platform/host/UIDriver.h"
 #include "platform/services/objectdb/RLMResults.h"
 #include "platform/uikit/app/UIApplication.h"
+#include "platform/uikit/controllers/UIBarButtonItem.h"
+#include "platform/uikit/controllers/UINavigationItem.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
 #include "platform/uikit/controls/UIButton.h"
 #include "platform/uikit/controls/UILabel.h"
 #include "platform/uikit/controls/UIPageControl.h"
+#include "platform/uikit/extras/GrowingTextView.h"
 #include "platform/uikit/scroll/UIScrollView.h"
 #include "platform/uikit/text/KeyboardController.h"
 #include "platform/uikit/text/UITextView.h"
@@ -1667,6 +1671,51 @@ TEST_F(ChatScreenTest, TheInputBarShowsWhatIsWarmedAhead) {
     EXPECT_TRUE(warmed(bar->locationBtn()->imageForState(UIControlStateNormal)));
 }
 
+// The screen's bar shows pictures decoded ahead, and the input bar draws in faces loaded ahead:
+// its text view's, the ones it is made and grown in before, and its send button's.
+TEST_F(ChatScreenTest, TheBarsShowWhatIsWarmedAhead) {
+    open();
+    const auto names = SPrivateChatViewController::barImages();
+    const auto warmed = [&names](const UIImageRef& shown) {
+        for (const char* name : names)
+            if (shown && shown == UIImage::imageNamed(name)) return true;
+        return false;
+    };
+    const auto button = [](const std::vector<std::shared_ptr<UIBarButtonItem>>& items) -> std::shared_ptr<UIButton> {
+        for (const auto& item : items) {
+            const auto& view = item->customView();
+            if (!view) continue;
+            if (auto found = std::dynamic_pointer_cast<UIButton>(view)) return found;
+            for (const auto& inside : view->subviews())
+                if (auto found = std::dynamic_pointer_cast<UIButton>(inside)) return found;
+        }
+        return nullptr;
+    };
+    auto back = button(chat->navigationItem()->leftBarButtonItems());
+    auto profile = button(chat->navigationItem()->rightBarButtonItems());
+    ASSERT_TRUE(back && profile);
+    for (const auto& shown : {back->imageForState(UIControlStateNormal), back->imageForState(UIControlStateHighlighted),
+                              profile->backgroundImageForState(UIControlStateNormal),
+                              profile->backgroundImageForState(UIControlStateHighlighted)})
+        EXPECT_TRUE(warmed(shown));
+
+    const auto common = [](const UIFontRef& font) {
+        for (const platform::CommonFace& face : platform::commonFaces())
+            if (font && face.face == font->face() && face.pointSize == font->pointSize()) return true;
+        return false;
+    };
+    const auto& bar = chat->inputToolBarView();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(common(bar->chatTextView()->font()));
+    EXPECT_TRUE(common(bar->sendBtn()->titleLabel()->font()));
+    auto fresh = alloc<UITextView>();
+    fresh->initWithFrame(CGRectMake(0, 0, 100, 30));
+    EXPECT_TRUE(common(fresh->font())) << "a text view as it is made";
+    auto growing = alloc<GrowingTextView>();
+    growing->initWithFrame(CGRectMake(0, 0, 100, 30));
+    EXPECT_TRUE(common(growing->font())) << "a growing text view as it is made";
+}
+
 TEST_F(ChatScreenTest, InputBarStatesFollowTheText) {
     auto bar = KLChatInputToolbar::loadFromNib();
     ASSERT_TRUE(bar);
@@ -1938,6 +1987,22 @@ TEST_F(ChatScreenTest, TheSessionsStartWarmsAChatsOpeningAheadAndItsPixelsAfterT
     advance(0.06);
     ui.settle();
     EXPECT_TRUE(platform::warmUpStarted(platform::WarmUp::ChatPagePixels));
+    EXPECT_FALSE(platform::warmUpStarted(platform::WarmUp::ChatTextGlyphs)) << "no conversation in the messages list";
+}
+
+// After the launch's frames, the newest conversations of the messages list have their first
+// pages read on the store's writer, and then the characters an opening shows drawn on a worker.
+TEST_F(ChatScreenTest, AfterTheLaunchsFramesTheNewestChatsArePreparedForTheirOpening) {
+    platform::resetWarmUpsForTesting();
+    KLRecentChatManager::saveLastMessageOfSession(kChatKey, "", "C900", "", "司机老张", "我在北门", NSDate::date());
+    ui.settle();
+    SPrivateChatViewController::prepareOpening();
+    advance(SPrivateChatViewController::kLaunchFramesSeconds - 0.03);
+    ui.settle();
+    EXPECT_FALSE(platform::warmUpStarted(platform::WarmUp::ChatTextGlyphs)) << "not before the launch's frames";
+    advance(0.06);
+    ui.settle();
+    EXPECT_TRUE(platform::warmUpStarted(platform::WarmUp::ChatTextGlyphs));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ void KLChatForTripQuickSendView::initWithFrame(const CGRect& frame) {
     endAddressLabel_ = UILabel_Plain::label(CGRectMake(12, 37, width - 110, 15), 12, dark);
     for (const auto& label : {dateLabel_, startAddressLabel_, endAddressLabel_}) addSubview(label);
     sendBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
-    sendBtn_->setTitle("发送行程", UIControlStateNormal);
-    sendBtn_->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+    sendBtn_->setTitle(kSendTitle, UIControlStateNormal);
+    sendBtn_->titleLabel()->setFont(UIFont::systemFontOfSize(kSendFontSize));
     addSubview(sendBtn_);
     auto line = alloc<UIView>();
     line->initWithFrame(CGRectMake(0, frame.size.height - 0.5, width, 0.5));

@@ -13,6 +13,8 @@ class UILabel;
 class KLChatForTripQuickSendView : public UIView {
 public:
     static constexpr CGFloat kHeight = 56;
+    static constexpr const char* kSendTitle = "发送行程";
+    static constexpr CGFloat kSendFontSize = 13;
 
     void initWithFrame(const CGRect& frame) override;
     // As the scene wakes it: the screen's width, the send button's frame and colours.

@@ -55,7 +55,7 @@ void KLChatInputToolbar::build() {
     chatTextView_->setFont(UIFont::systemFontOfSize(16));
     inner->setScrollIndicatorInsets(UIEdgeInsetsMake(5, 0, 5, 0));
     chatTextView_->setBackgroundColor(UIColor::whiteColor());
-    chatTextView_->setPlaceholder("说点什么呢");
+    chatTextView_->setPlaceholder(kPlaceholder);
     addSubview(chatTextView_);
 
     auto self = this->self<KLChatInputToolbar>();
@@ -77,9 +77,9 @@ void KLChatInputToolbar::build() {
     sendBtn_ = UIButton::buttonWithType(UIButtonTypeCustom);
     sendBtn_->setBackgroundImage(ChatUtils::makeStretchableMsgSend(), UIControlStateNormal);
     sendBtn_->setBackgroundImage(ChatUtils::makeStretchableMsgSendPressed(), UIControlStateHighlighted);
-    sendBtn_->setTitle("发送", UIControlStateNormal);
+    sendBtn_->setTitle(kSendTitle, UIControlStateNormal);
     sendBtn_->setTitleColor(UIColor::colorWithWhite(0.4, 1), UIControlStateNormal);
-    sendBtn_->titleLabel()->setFont(UIFont::systemFontOfSize(13));
+    sendBtn_->titleLabel()->setFont(UIFont::systemFontOfSize(kSendFontSize));
     sendBtn_->addTarget(self, SEL("sendBtnPressed:", &KLChatInputToolbar::sendBtnPressed), UIControlEventTouchUpInside);
     addSubview(sendBtn_);
 

@@ -41,6 +41,9 @@ public:
     static constexpr CGFloat kHeight = 50;
     static constexpr const char* kEmojiImage = "icon_im_emoji";
     static constexpr const char* kLocationImage = "icon_im_sendlocation";
+    static constexpr const char* kPlaceholder = "说点什么呢";
+    static constexpr const char* kSendTitle = "发送";
+    static constexpr CGFloat kSendFontSize = 13;
     // Every picture the bar shows as it is built.
     static constexpr const char* kImages[] = {kEmojiImage, kLocationImage, ChatUtils::kMsgSendImage,
                                               ChatUtils::kMsgSendPressedImage};

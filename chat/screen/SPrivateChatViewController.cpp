@@ -1,5 +1,6 @@
 #include "chat/screen/SPrivateChatViewController.h"
 
+#include "chat/cells/ChatContentView.h"
 #include "chat/cells/ChatUtils.h"
 #include "chat/cells/RichMsgBaseCell.h"
 #include "chat/cells/XWeakTextMessageCell.h"
@@ -18,6 +19,7 @@
 #include "chat/store/ChatReceivedReplies.h"
 #include "chat/store/CoreDataManager+Chat.h"
 #include "chat/store/KLRecentChat.h"
+#include "chat/store/MessageInfo.h"
 #include "core/api/RequestOrigin.h"
 #include "core/api/RequestUtils.h"
 #include "core/model/RideEntity.h"
@@ -29,8 +31,14 @@
 #include "platform/foundation/runloop/WarmUp.h"
 #include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/graphics/text/FontSystem.h"
+#include "platform/graphics/text/UIFont.h"
 #include "platform/services/analytics/UsageAnalytics.h"
+#include "platform/services/managedstore/NSManagedObjectContext.h"
+#include "platform/services/objectdb/RLMResults.h"
+#include "platform/services/webimage/WebImageManager.h"
 #include "platform/uikit/app/UIApplication+Leaving.h"
+#include "platform/uikit/controllers/UINavigationBar.h"
 #include "platform/uikit/controllers/UINavigationController.h"
 #include "platform/uikit/controllers/UIStoryboard.h"
 #include "platform/uikit/controllers/UITabBarController.h"
@@ -126,13 +134,74 @@ void SPrivateChatViewController::prepareOpening() {
     // A first page marks its rows read through the store's second connection: opened on the
     // loop's next turn, not in the tap.
     dispatch_async(dispatch_get_main_queue(), [] { CoreDataManager_Chat::sharedChatManager()->openWriter(); });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kLaunchFramesSeconds * NSEC_PER_SEC)),
+                   dispatch_get_main_queue(), [] { prepareNewestChats(); });
+}
+
+void SPrivateChatViewController::prepareNewestChats() {
+    // The statements a chat prepares on the stores' connections as it opens, its rows' round
+    // placeholders, the picture loader their avatars ask and the line the rows' heights are
+    // guessed from are made once per process on the main thread: here, not in a tap.
+    ChatUtils::prepareAvatarPlaceholders();
+    WebImageManager::sharedManager();
+    ChatContentView::estimatedCellHeightForText({});
+    auto rows = KLRecentChatManager::recentVisibleChatsOfFriends();
+    if (!rows) return;
+    std::vector<std::string> keys;
+    std::vector<std::string> titles{kTemporaryChatSuffix};
+    for (NSUInteger i = 0; keys.size() < kNewestChats; ++i) {
+        auto row = std::dynamic_pointer_cast<KLRecentChat>(rows->objectAtIndex(i));
+        if (!row) break;
+        if (row->keyPath().empty()) continue;
+        keys.push_back(row->keyPath());
+        titles.push_back(row->friendNickName());
+        KLFriendManger::isMyFriend(row->friendCid());
+        KLRecentChatManager::recentChatWithFriend(row->friendCid());
+        CoreDataManager_Chat::lastMessageIdBySessionKey(row->keyPath());
+    }
+    if (keys.empty()) return;
+    KLRecentChatManager::recentChatsOfFriends();
+    // Their first pages read on the store's writer, as an opening reads them; then the
+    // characters of what an opening shows drawn on a worker: the pages' texts, the titles, the
+    // bars' own words.
+    auto sets = std::make_shared<std::vector<platform::GlyphTexts>>();
+    const UIFontRef rowFont = ChatContentView::font();
+    const UIFontRef titleFont = UINavigationBar::defaultTitleFont();
+    sets->push_back({rowFont->face(), rowFont->pointSize(), {KLChatInputToolbar::kPlaceholder}});
+    sets->push_back({titleFont->face(), titleFont->pointSize(), std::move(titles)});
+    sets->push_back({platform::PinnedFace::Regular, KLChatInputToolbar::kSendFontSize, {KLChatInputToolbar::kSendTitle}});
+    sets->push_back(
+        {platform::PinnedFace::Regular, KLChatForTripQuickSendView::kSendFontSize, {KLChatForTripQuickSendView::kSendTitle}});
+    CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
+        [keys, sets](const std::shared_ptr<NSManagedObjectContext>& context) {
+            for (const std::string& key : keys) {
+                auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, true,
+                                                                                                        std::nullopt);
+                NSErrorPtr error;
+                auto page = context->executeFetchRequest(*request, &error);
+                if (!page) continue;
+                for (const auto& object : *page) {
+                    auto row = std::dynamic_pointer_cast<MessageInfo>(object);
+                    if (row && row->messageStyle() == KLChatMessageStyleText) sets->front().texts.push_back(row->content());
+                }
+            }
+        },
+        [sets] { platform::prepareGlyphs(platform::WarmUp::ChatTextGlyphs, std::move(*sets), UIScreen::mainScreen()->scale()); },
+        nullptr);
+}
+
+std::vector<const char*> SPrivateChatViewController::barImages() {
+    std::vector<const char*> names(std::begin(KLChatInputToolbar::kImages), std::end(KLChatInputToolbar::kImages));
+    names.insert(names.end(), {ZBNavigationController::kBackImage, ZBNavigationController::kBackPressedImage, kProfileImage,
+                               kProfilePressedImage});
+    return names;
 }
 
 void SPrivateChatViewController::warmUpOpening(double pixelsAfter) {
     // The chat asks the server once its first page shows: the request's signing.
     RequestUtils::prepareSigning();
-    // Its rows and its input bar show the same few pictures.
-    ChatUtils::prepareRowImages(KLChatInputToolbar::kImages);
+    // Its rows and its bars show the same few pictures.
+    ChatUtils::prepareRowImages(barImages());
     // Drawing a page takes some megabytes of bitmaps new to a young process, whose fresh pages
     // the kernel zeroes at first touch: 2 MiB at once where huge pages back them, a stall of
     // the tap's frame when the screen's own bar is the first to touch one. At a launch, after
@@ -213,7 +282,7 @@ void SPrivateChatViewController::buildViews() {
         auto me = self<SPrivateChatViewController>();
         std::weak_ptr<SPrivateChatViewController> weak = me;
         auto button = ZBNavigationController::setNavigationBarRightItemWithNormalImage(
-            "icon_personal_homepage", "icon_personal_homepage_press", CGRectMake(0, 0, 22, 22), self<UIViewController>(),
+            kProfileImage, kProfilePressedImage, CGRectMake(0, 0, 22, 22), self<UIViewController>(),
             SEL("openOtherProfile", std::function<bool(NSObject&, const Value&)>([weak](NSObject&, const Value&) {
                     if (auto screen = weak.lock()) screen->messageCellDidTapAvatar(screen->otherCid());
                     return true;
@@ -291,7 +360,7 @@ void SPrivateChatViewController::setUpSession() {
 
 void SPrivateChatViewController::setTitleText() {
     std::string title = otherName_;
-    if (!KLFriendManger::isMyFriend(otherCid_)) title += "（临时会话）";
+    if (!KLFriendManger::isMyFriend(otherCid_)) title += kTemporaryChatSuffix;
     setTitle(title);
 }
 

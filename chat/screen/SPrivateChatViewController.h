@@ -100,8 +100,20 @@ public:
     // frames have drawn (kLaunchFramesSeconds), the first page's pixel pages faulted in. Called
     // as the session starts; a chat loading before then starts them itself. Each runs once per
     // process.
+    // At kLaunchFramesSeconds it also does, on the main thread, what an opening of one of the
+    // kNewestChats newest conversations of the messages list does once per process (the
+    // stores' statements it prepares, its rows' round placeholders), and has the characters of
+    // their first pages drawn on a worker (the warm-up ChatTextGlyphs).
     static void prepareOpening();
     static constexpr double kLaunchFramesSeconds = 0.5;
+    static constexpr std::size_t kNewestChats = 2;
+    // After the partner's name in the title while they are no friend.
+    static constexpr const char* kTemporaryChatSuffix = "（临时会话）";
+    static constexpr const char* kProfileImage = "icon_personal_homepage";
+    static constexpr const char* kProfilePressedImage = "icon_personal_homepage_press";
+    // Every picture the screen's bar and its input bar show as it is built, decoded ahead
+    // with the rows' own.
+    static std::vector<const char*> barImages();
 
     const std::string& otherCid() const { return otherCid_; }
     void setOtherCid(std::string value) { otherCid_ = std::move(value); }
@@ -252,6 +264,7 @@ public:
 
 private:
     static void warmUpOpening(double pixelsAfter);
+    static void prepareNewestChats();
     void buildViews();
     void setUpSession();
     void applyUserDetails(const std::string& avatar, const std::string& gender, const std::string& name,

@@ -180,7 +180,11 @@ KLRecentChatRef recentChatVisitedRow(RLMRealm& realm, const KLRecentChatVisit& v
         row->setValue("friendPhone", visit.friendPhone);
         row->setValue("friendGender", visit.friendGender);
     }
-    row->setValue("draft", NSString::stringByTrimmingCharactersInSet(visit.inputText, NSCharacterSet::whitespaceCharacterSet()));
+    // An empty draft (a chat opened, or left with nothing typed) needs no trimming, nor the
+    // character set's building on a first opening.
+    row->setValue("draft", visit.inputText.empty()
+                               ? std::string()
+                               : NSString::stringByTrimmingCharactersInSet(visit.inputText, NSCharacterSet::whitespaceCharacterSet()));
     return row;
 }
 

@@ -148,6 +148,9 @@ TEST_F(RecentChatTest, LeavingTheChatWritesTheVisit) {
     EXPECT_EQ(row->draft(), "等我一下");
     EXPECT_EQ(row->lastReadMsg(), "好的");
     EXPECT_DOUBLE_EQ(row->lastChattingDate().timeIntervalSince1970(), 1469587020.0);
+    visit.inputText.clear();
+    EXPECT_TRUE(KLRecentChatManager::saveDraftOfChat(visit));
+    EXPECT_EQ(row->draft(), "") << "nothing typed clears it as well";
 
     visit.keyPath = "me_u9";
     visit.friendCid = "u9";

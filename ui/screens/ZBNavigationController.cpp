@@ -268,8 +268,8 @@ std::shared_ptr<UIButton> ZBNavigationController::setNavigationBarLeftItem(int k
     button->addTarget(target, action, UIControlEventTouchUpInside);
     button->setFrame(CGRectMake(0, 0, 44, 44));
     if (kind == LeftItemBack) {
-        button->setImage(UIImage::imageNamed("f5_icon_arrow_left"), UIControlStateNormal);
-        button->setImage(UIImage::imageNamed("f5_icon_arrow_left_press"), UIControlStateHighlighted);
+        button->setImage(UIImage::imageNamed(kBackImage), UIControlStateNormal);
+        button->setImage(UIImage::imageNamed(kBackPressedImage), UIControlStateHighlighted);
         button->setImageEdgeInsets(UIEdgeInsetsMake(0, -1, 0, 0));
         button->setAccessibilityLabel("返回");
     } else if (kind == LeftItemClose) {

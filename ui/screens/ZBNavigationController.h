@@ -64,6 +64,8 @@ public:
     // Kind 0 the back arrow, 1 the close cross (a 44 x 44 button after a −16 space), 2 none
     // (left items emptied, back button hidden; returns none). No target: nothing.
     static std::shared_ptr<UIButton> setNavigationBarLeftItem(int kind, const UIViewControllerRef& target, const SEL& action);
+    static constexpr const char* kBackImage = "f5_icon_arrow_left";
+    static constexpr const char* kBackPressedImage = "f5_icon_arrow_left_press";
     // A grey title button after a −5 space; when the screen has left items already, only the
     // last one's button (if it is one) takes the title.
     static std::shared_ptr<UIButton> setNavigationBarLeftItemWithTitle(const std::string& title,
