@@ -121,13 +121,14 @@ void writeRows(platform::SQLiteDatabase& db, const std::string& key, const std::
     const std::string place = session->poiJsonFromShortAddressLongAddressLatitudeLongitude("国贸大厦", "北京市朝阳区建国门外大街1号",
                                                                                          39.9087, 116.4605);
     db.exec("BEGIN");
+    // Sent or received, as a stored conversation's rows are: none is waiting to be sent.
     for (int i = first; i < first + count; ++i) {
         const bool card = i % 9 == 0;
         const bool mine = i % 2 == 0;
         // Every seventh message comes after a pause, so a time tag stands above it.
         const double ms = startMs + i * 20000.0 + (i % 7 == 0 ? 3600000.0 : 0);
         db.execute("INSERT INTO MessageInfo (msgKey, messageId, createTime, content, mediaInfo, messageStyle, messageType, "
-                   "senderId, receiverId, senderName, unread, isVisible, sendStatus) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 1, 1)",
+                   "senderId, receiverId, senderName, unread, isVisible, sendStatus) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 1, 0)",
                    {Value(key), Value(static_cast<std::int64_t>(i)), Value(CoreDataManager_Chat::millisecondsText(ms / 1000)),
                     Value(card ? std::string("发送了一个位置") : textBytes > 0 ? phrases(textBytes, i) : lines(1 + i % 6, i)), Value(card ? place : std::string()),
                     Value(static_cast<std::int64_t>(card ? KLChatMessageStylePlace : KLChatMessageStyleText)),

@@ -5,7 +5,8 @@
 // first frame drawn, a second of the run loop as the user looks at the screen), then a tap
 // opens a chat of 200 stored messages: from the push to its frame drawn (FrameLoop: the push,
 // the commit and the rendering), then the frames until one shows its rows. The same for a chat not
-// opened before, with texts of its own, after the first one was left: a warm opening.
+// opened before, with texts of its own, after the first one was left and a second at rest: a
+// warm opening. Both chats have their rows in the messages list, as stored conversations do.
 // Counters (the slowest run): First_ms, the tap's frame of the first opening; Warm_ms, that of
 // the warm one; Ratio, First / Warm; FirstRows_ms / WarmRows_ms, the longest frame of each
 // opening, from the tap to the frame that shows the rows (goal for the first: 16 ms on a quiet
@@ -22,7 +23,9 @@
 #include "bench/ChatBench.h"
 #include "chat/screen/SPrivateChatViewController.h"
 #include "chat/store/ChatReceivedReplies.h"
+#include "chat/store/KLRecentChat.h"
 #include "chat/store/MessageInfoEntity.h"
+#include "core/api/RequestUtils.h"
 #include "platform/foundation/sqlite/SQLiteDatabase.h"
 #include "platform/uikit/view/ViewCommit.h"
 #include "shell/session/KLFriendManger.h"
@@ -61,6 +64,14 @@ Opening openChat(const std::string& other) {
     return opening;
 }
 
+// A second of the run loop with nothing to draw, as the user looks at the screen before a tap:
+// each opening starts from a processor at rest, the warm one as the first.
+void atRest() {
+    FrameLoop frames(true);
+    frames.drawFrame();
+    frames.runUntil([] { return false; }, 1.0);
+}
+
 }  // namespace
 
 // The child: a launch, then the first opening and a warm one; "first <tap> <rows> warm <tap>
@@ -88,13 +99,17 @@ int firstOpeningChild() {
             first += kFirstOpeningMessages;
         }
     }
+    // Each with its row in the messages list, as a stored conversation has.
+    for (const char* other : {kWarmPartner, kFirstPartner})
+        KLRecentChatManager::saveLastMessageOfSession(std::string("me_") + other, std::string(), other, std::string(), "车主老李",
+                                                      "好的，五分钟到。", NSDate::date());
     ChatHost::shared();
-    {
-        FrameLoop frames(true);
-        frames.drawFrame();
-        frames.runUntil([] { return false; }, 1.0);
-    }
+    // The launch's own requests (the version check, the device report) make the client's
+    // header before any tap.
+    RequestUtils::clientInfoHeader();
+    atRest();
     const Opening first = openChat(kFirstPartner);
+    atRest();
     const Opening warm = openChat(kWarmPartner);
     std::printf("first %.3f %.3f warm %.3f %.3f shown %d\n", first.tapFrameMs, first.rowsFrameMs, warm.tapFrameMs,
                 warm.rowsFrameMs, first.shown && warm.shown ? 1 : 0);
