@@ -140,11 +140,13 @@ void SPrivateChatViewController::prepareOpening() {
 
 void SPrivateChatViewController::prepareNewestChats() {
     // The statements a chat prepares on the stores' connections as it opens, its rows' round
-    // placeholders, the picture loader their avatars ask and the line the rows' heights are
-    // guessed from are made once per process on the main thread: here, not in a tap.
+    // placeholders, the picture loader their avatars ask, the line the rows' heights are
+    // guessed from and the input bar's first build (its text view's line heights laid out) are
+    // made once per process on the main thread: here, not in a tap.
     ChatUtils::prepareAvatarPlaceholders();
     WebImageManager::sharedManager();
     ChatContentView::estimatedCellHeightForText({});
+    KLChatInputToolbar::loadFromNib();
     auto rows = KLRecentChatManager::recentVisibleChatsOfFriends();
     if (!rows) return;
     std::vector<std::string> keys;

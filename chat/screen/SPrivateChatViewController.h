@@ -102,8 +102,8 @@ public:
     // process.
     // At kLaunchFramesSeconds it also does, on the main thread, what an opening of one of the
     // kNewestChats newest conversations of the messages list does once per process (the
-    // stores' statements it prepares, its rows' round placeholders), and has the characters of
-    // their first pages drawn on a worker (the warm-up ChatTextGlyphs).
+    // stores' statements it prepares, its rows' round placeholders, an input bar built), and
+    // has the characters of their first pages drawn on a worker (the warm-up ChatTextGlyphs).
     static void prepareOpening();
     static constexpr double kLaunchFramesSeconds = 0.5;
     static constexpr std::size_t kNewestChats = 2;
