@@ -79,6 +79,13 @@ std::size_t firstPageMemory() {
     return static_cast<std::size_t>(screen->bounds().size.width * scale * screen->bounds().size.height * scale) * 4 * 2;
 }
 
+// Drawing a page takes some megabytes of bitmaps new to a young process, whose fresh pages the
+// kernel zeroes at first touch: 2 MiB at once where huge pages back them, a stall of the tap's
+// frame when the screen's own bar is the first to touch one.
+void prefaultPagePixels() {
+    platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
+}
+
 std::string chatCurrentCid() {
     auto user = GlobalObj::userInfoEntity();
     return user ? user->cid : std::string();
@@ -130,12 +137,17 @@ std::string SPrivateChatViewController::sessionStoreKey() const {
 // ---- Loading ----
 
 void SPrivateChatViewController::prepareOpening() {
-    warmUpOpening(kLaunchFramesSeconds);
+    warmUpOpening(false);
     // A first page marks its rows read through the store's second connection: opened on the
     // loop's next turn, not in the tap.
     dispatch_async(dispatch_get_main_queue(), [] { CoreDataManager_Chat::sharedChatManager()->openWriter(); });
+    // The pixel pages and the newest chats once the launch's first frames have taken what they
+    // need.
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(kLaunchFramesSeconds * NSEC_PER_SEC)),
-                   dispatch_get_main_queue(), [] { prepareNewestChats(); });
+                   dispatch_get_main_queue(), [] {
+                       prefaultPagePixels();
+                       prepareNewestChats();
+                   });
 }
 
 void SPrivateChatViewController::prepareNewestChats() {
@@ -166,16 +178,9 @@ void SPrivateChatViewController::prepareNewestChats() {
     // Their first pages read on the store's writer, as an opening reads them; then the
     // characters of what an opening shows drawn on a worker: the pages' texts, the titles, the
     // bars' own words.
-    auto sets = std::make_shared<std::vector<platform::GlyphTexts>>();
-    const UIFontRef rowFont = ChatContentView::font();
-    const UIFontRef titleFont = UINavigationBar::defaultTitleFont();
-    sets->push_back({rowFont->face(), rowFont->pointSize(), {KLChatInputToolbar::kPlaceholder}});
-    sets->push_back({titleFont->face(), titleFont->pointSize(), std::move(titles)});
-    sets->push_back({platform::PinnedFace::Regular, KLChatInputToolbar::kSendFontSize, {KLChatInputToolbar::kSendTitle}});
-    sets->push_back(
-        {platform::PinnedFace::Regular, KLChatForTripQuickSendView::kSendFontSize, {KLChatForTripQuickSendView::kSendTitle}});
+    auto texts = std::make_shared<std::vector<std::string>>(std::vector<std::string>{KLChatInputToolbar::kPlaceholder});
     CoreDataManager_Chat::sharedChatManager()->insertBatchObjectsInBackground(
-        [keys, sets](const std::shared_ptr<NSManagedObjectContext>& context) {
+        [keys, texts](const std::shared_ptr<NSManagedObjectContext>& context) {
             for (const std::string& key : keys) {
                 auto request = CoreDataManager_Chat::fetchRequestBySessionKeyLastMsgIDIsHistoryBeforeTime(key, std::nullopt, true,
                                                                                                         std::nullopt);
@@ -184,11 +189,21 @@ void SPrivateChatViewController::prepareNewestChats() {
                 if (!page) continue;
                 for (const auto& object : *page) {
                     auto row = std::dynamic_pointer_cast<MessageInfo>(object);
-                    if (row && row->messageStyle() == KLChatMessageStyleText) sets->front().texts.push_back(row->content());
+                    if (row && row->messageStyle() == KLChatMessageStyleText) texts->push_back(row->content());
                 }
             }
         },
-        [sets] { platform::prepareGlyphs(platform::WarmUp::ChatTextGlyphs, std::move(*sets), UIScreen::mainScreen()->scale()); },
+        [texts, titles = std::move(titles)]() mutable {
+            const UIFontRef rowFont = ChatContentView::font();
+            const UIFontRef titleFont = UINavigationBar::defaultTitleFont();
+            std::vector<platform::GlyphTexts> sets;
+            sets.push_back({rowFont->face(), rowFont->pointSize(), std::move(*texts)});
+            sets.push_back({titleFont->face(), titleFont->pointSize(), std::move(titles)});
+            sets.push_back({platform::PinnedFace::Regular, KLChatInputToolbar::kSendFontSize, {KLChatInputToolbar::kSendTitle}});
+            sets.push_back({platform::PinnedFace::Regular, KLChatForTripQuickSendView::kSendFontSize,
+                            {KLChatForTripQuickSendView::kSendTitle}});
+            platform::prepareGlyphs(platform::WarmUp::ChatTextGlyphs, std::move(sets), UIScreen::mainScreen()->scale());
+        },
         nullptr);
 }
 
@@ -199,20 +214,12 @@ std::vector<const char*> SPrivateChatViewController::barImages() {
     return names;
 }
 
-void SPrivateChatViewController::warmUpOpening(double pixelsAfter) {
+void SPrivateChatViewController::warmUpOpening(bool withPixels) {
     // The chat asks the server once its first page shows: the request's signing.
     RequestUtils::prepareSigning();
     // Its rows and its bars show the same few pictures.
     ChatUtils::prepareRowImages(barImages());
-    // Drawing a page takes some megabytes of bitmaps new to a young process, whose fresh pages
-    // the kernel zeroes at first touch: 2 MiB at once where huge pages back them, a stall of
-    // the tap's frame when the screen's own bar is the first to touch one. At a launch, after
-    // its first frames have taken the pages they need.
-    const auto pixels = [] {
-        platform::warmUp(platform::WarmUp::ChatPagePixels, [bytes = firstPageMemory()] { platform::pixelmemory::prefault(bytes); });
-    };
-    if (pixelsAfter <= 0) return pixels();
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<std::int64_t>(pixelsAfter * NSEC_PER_SEC)), dispatch_get_main_queue(), pixels);
+    if (withPixels) prefaultPagePixels();
 }
 
 void SPrivateChatViewController::viewDidLoad() {
@@ -225,7 +232,7 @@ void SPrivateChatViewController::viewDidLoad() {
     chatContentTableView_->addGestureRecognizer(tableTap_);
     pager_->reset();
     // The chat may be a process's first screen (a push opened at a cold start).
-    warmUpOpening(0);
+    warmUpOpening(true);
     setUpSession();
     requestOtherUserDetails();
     startPollingMessage();

@@ -263,7 +263,8 @@ public:
     void scrollViewDidScroll(const UIScrollViewRef& scrollView) override;
 
 private:
-    static void warmUpOpening(double pixelsAfter);
+    // What a chat's opening needs warmed ahead; the pixel pages too when asked.
+    static void warmUpOpening(bool withPixels);
     static void prepareNewestChats();
     void buildViews();
     void setUpSession();

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <string_view>
 #include <utility>
 
 #include "platform/foundation/base/Diagnostics.h"
 #include "platform/foundation/base/PlatformSettings.h"
 #include "platform/foundation/runloop/WarmUp.h"
+#include "platform/foundation/text/UTF16.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/text/NSString+Drawing.h"
 #include "platform/graphics/text/TextLayout.h"
@@ -175,16 +175,6 @@ void drawSample(const std::string& text, PinnedFace face, double pointSize, doub
         drawTextLayout(context, sample, CGPointZero);
 }
 
-// The length of the UTF-8 sequence at `at`, 0 when it is not one.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
 }  // namespace
 
 void prepareCommonFaces(double drawnAtScale) {
@@ -211,18 +201,15 @@ void prepareCommonFaces(double drawnAtScale) {
 
 std::vector<std::string> distinctCharacters(const std::vector<std::string>& texts, std::size_t atMost) {
     std::vector<std::string> found;
-    std::set<std::string_view> seen;
+    std::set<char32_t> seen;
     for (const std::string& text : texts) {
-        for (std::size_t at = 0; at < text.size() && found.size() < atMost;) {
-            const std::size_t length = utf8Length(text, at);
-            if (length == 0) {
-                ++at;
-                continue;
-            }
-            const std::string_view character(text.data() + at, length);
-            at += length;
-            if (length == 1 && static_cast<unsigned char>(character[0]) < 0x20) continue;
-            if (seen.insert(character).second) found.emplace_back(character);
+        // Ill-formed bytes read as the replacement character, which is passed over with them.
+        const std::u16string units = utf16(text);
+        for (std::size_t at = 0; at < units.size() && found.size() < atMost;) {
+            const char32_t character = codePointAt(units, at, &at);
+            if (character < 0x20 || character == 0xFFFD || (character >= 0xD800 && character <= 0xDFFF)) continue;
+            if (!seen.insert(character).second) continue;
+            appendCodePoint(found.emplace_back(), character);
         }
     }
     return found;

@@ -97,7 +97,8 @@ inline constexpr std::size_t kGlyphRun = 24;
 inline constexpr std::size_t kGlyphsAtMost = 800;
 void prepareGlyphs(WarmUp which, std::vector<GlyphTexts> sets, double drawnAtScale);
 // The distinct characters of the texts in order of first use, each as its UTF-8 bytes, at
-// most `atMost`; bytes that are not UTF-8 and control characters are left out.
+// most `atMost`; bytes that are not UTF-8 (and the replacement character they read as) and
+// control characters are left out.
 std::vector<std::string> distinctCharacters(const std::vector<std::string>& texts, std::size_t atMost);
 
 // For tests and diagnostics: the fonts.conf in use (empty when the files were added directly),
